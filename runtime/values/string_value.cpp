@@ -47,17 +47,6 @@ BasicString& BasicString::operator=(const BasicString& other) {
     return *this;
 }
 
-BasicString& BasicString::operator=(BasicString&& other) noexcept {
-    if (this != &other) {
-        StringRelease(*this);
-        text = other.text;
-        capacity = other.capacity;
-        length = other.length;
-        StringInitEmpty(other);
-    }
-    return *this;
-}
-
 BasicString::~BasicString() { StringRelease(*this); }
 
 void StringInitEmpty(BasicString& s) {

@@ -21,8 +21,8 @@ struct BasicString {
     BasicString(const char* zeroTerminated);  // NOLINT: texts convert freely, as in generated code
     BasicString(const BasicString& other);
     BasicString(BasicString&& other) noexcept;
+    // Assignment is StringAssign, also from a temporary: the block is kept.
     BasicString& operator=(const BasicString& other);
-    BasicString& operator=(BasicString&& other) noexcept;
     ~BasicString();
 
     std::string_view View() const { return {text, static_cast<size_t>(length)}; }

@@ -1,0 +1,50 @@
+// A fresh directory for one test, made the process's temporary directory
+// ($TMPDIR) while the test runs, so that the diagnostics log lands inside it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() / "mz-tests" /
+               (std::string(info->test_suite_name()) + "." + info->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        const char* old = std::getenv("TMPDIR");
+        hadTmpdir_ = old != nullptr;
+        if (hadTmpdir_) oldTmpdir_ = old;
+        setenv("TMPDIR", dir_.c_str(), 1);
+    }
+
+    void TearDown() override {
+        if (hadTmpdir_) {
+            setenv("TMPDIR", oldTmpdir_.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+
+    static std::string ReadFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::string ReadLog() const { return ReadFile(Path("ErrorLog.txt")); }
+
+    std::filesystem::path dir_;
+
+private:
+    bool hadTmpdir_ = false;
+    std::string oldTmpdir_;
+};
