@@ -163,7 +163,8 @@ void StringRecount(BasicString& s) {
 }
 
 char* StringWritableBuffer(BasicString& s, int32_t n) {
-    StringReserve(s, n, true);
+    // At least one byte, so that a writer may always store a terminator.
+    StringReserve(s, n > 1 ? n : 1, true);
     return s.text;
 }
 

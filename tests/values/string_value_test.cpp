@@ -124,6 +124,9 @@ TEST(StringValue, RecountAfterAnExternalWriter) {
     BasicString empty;
     StringRecount(empty);
     EXPECT_EQ(empty.length, 0);
+    StringWritableBuffer(empty, 0)[0] = 0;  // always a writable block
+    StringRecount(empty);
+    EXPECT_EQ(empty.length, 0);
 }
 
 TEST(StringValue, TruncateAndTextLength) {
