@@ -17,5 +17,8 @@ int32_t RandomInt(int32_t n);
 
 // The generator's steps on an explicit state, for the host and for tests.
 void RandomStateSeed(RandomState& state, uint32_t seed);
+// The seeding passes alone, without the final generation step that
+// RandomStateSeed adds.
+void RandomStateFill(RandomState& state, uint32_t seed);
 void RandomStateGenerate(RandomState& state);  // one full step over 256 words
 uint32_t RandomStateNextWord(RandomState& state);  // a step, then result[0]
