@@ -12,16 +12,24 @@ inline constexpr int kNumberTextMax = 32;
 
 // Writes the ten-digit form of value into out (room for kNumberTextMax + 1
 // bytes), zero-terminates it and returns its length. The allocation-free core
-// of NumberToText for writers of many numbers.
+// of NumberToText for writers of many numbers. Ten significant digits, halves
+// rounded away from zero; fixed form for 0.1 <= |value| < 1e10, else the
+// exponent form ("1.5e-007"). Infinities and not-a-number give "inf", "-inf"
+// and "nan".
 int FormatNumber(double value, char* out);
 
 BasicString NumberToText(double value);
-BasicString FloatToText(float value);
+BasicString FloatToText(float value);  // widened to double first
 BasicString IntToText(int32_t value);
+// The longest leading decimal number (white space, sign, digits with a point,
+// an exponent with at least one digit); 0 when there is none. No hexadecimal,
+// no words, independent of the locale. Out of range: infinity or zero.
 double TextToNumber(TextView text);
+// The leading optionally signed decimal integer, held to the int32 range.
 int32_t TextToInt(TextView text);
-// printf's "%<width>.<decimals>f"; width and decimals truncated toward zero.
-// The result is limited to 143 characters.
+// printf's "%<width>.<decimals>f"; width and decimals truncated toward zero,
+// negative decimals count as none, a negative width justifies left. The
+// result is cut to its first 143 characters.
 BasicString FormatFixed(double width, double decimals, double value);
 
 // A text compared with a number is converted to a number first: TextToNumber
