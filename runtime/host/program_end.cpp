@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "runtime/files/data_pack.h"
+#include "runtime/files/file_channels.h"
+#include "runtime/files/settings_file.h"
 #include "runtime/host/debug_log.h"
 #include "runtime/host/runtime_host.h"
 #include "runtime/platform/os_services.h"
@@ -41,10 +44,15 @@ void ShutdownRuntime() {
         host.quitCalled = true;
         CallByName("TSM_ON_QUIT");
     }
-    // Everything below was made after the window; without one there is nothing to release.
-    if (host.renderer == nullptr) return;
-    DebugLog("Shut down TSM\n");
-    DebugLog("tsm is shut down\n");
+    // Files are released also without a window (the batch converter has
+    // none): channels are closed and the resolvers' temporary files deleted.
+    const bool window = host.renderer != nullptr;
+    if (window) DebugLog("Shut down TSM\n");
+    CloseAllChannels();
+    SettingsWriteBackAtEnd();
+    ReleaseResolver(host.generalResolver);
+    ReleaseResolver(host.mediaResolver);
+    if (window) DebugLog("tsm is shut down\n");
 }
 
 int CallByName(TextView name) {

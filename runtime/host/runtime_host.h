@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "runtime/files/data_pack.h"
+#include "runtime/files/file_channels.h"
+#include "runtime/files/memory_file.h"
 #include "runtime/values/data_table.h"
 #include "runtime/values/last_error.h"
 #include "runtime/values/random_state.h"
@@ -39,6 +42,11 @@ struct RuntimeHost {
     LastError lastError{};
     int32_t sourceModule = 0;  // the current source position, kept by SetSourcePosition
     int32_t sourceLine = 0;
+
+    ChannelTable channels;
+    DataPackResolver generalResolver;
+    DataPackResolver mediaResolver;
+    MemoryBlockRegistry memoryBlocks;
 
     DataTable* currentDataTable = nullptr;
     RandomState random{};

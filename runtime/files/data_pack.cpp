@@ -1,0 +1,3 @@
+#include "runtime/files/data_pack.h"
+
+void ReleaseResolver(DataPackResolver&) {}

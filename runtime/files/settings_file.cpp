@@ -1,0 +1,3 @@
+#include "runtime/files/settings_file.h"
+
+void SettingsWriteBackAtEnd() {}

@@ -1,0 +1,36 @@
+// Files and paths as the operating system sees them. Names given here are
+// already in the OS's form ('/' separators).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+using PlatformFile = int;
+inline constexpr PlatformFile kNoFile = -1;
+
+enum class FileOpenMode {
+    ReadExisting,    // an existing regular file, read access
+    CreateAlways,    // a new empty file (an existing one is truncated), read and write access
+    AppendExisting,  // open or create, write access, positioned at the end
+};
+
+enum class PathKind { Missing, File, Directory };
+
+PlatformFile PlatformOpenFile(const char* path, FileOpenMode mode);
+void PlatformCloseFile(PlatformFile file);
+// Bytes read (0 at the end of the file), or -1 on an error.
+int64_t PlatformReadFile(PlatformFile file, void* out, int64_t count);
+// Bytes written, or -1 on an error.
+int64_t PlatformWriteFile(PlatformFile file, const void* bytes, int64_t count);
+// origin 0: from the start, 1: from the current position, 2: from the end. The
+// new position, or -1 when it cannot be set (before the start, say).
+int64_t PlatformSeekFile(PlatformFile file, int64_t offset, int origin);
+// The size of an open file, or -1.
+int64_t PlatformFileSize(PlatformFile file);
+
+PathKind PlatformPathKind(const char* path);
+bool PlatformDeleteFile(const char* path);
+bool PlatformRemoveDirectory(const char* path);  // an empty directory
+bool PlatformMakeDirectory(const char* path);
+// The full path of the running executable, '/' separated; empty if unknown.
+std::string PlatformExecutablePath();
