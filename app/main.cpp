@@ -1,14 +1,32 @@
 // MZAexport: converts animated MZW models into MZA text animation files.
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "runtime/files/data_pack.h"
+#include "runtime/files/file_source.h"
+#include "runtime/host/runtime_host.h"
+#include "runtime/platform/os_files.h"
 
 namespace {
 
-const char kUsage[] =
-    "Usage: mzaexport --batch SOURCE TARGET [--shrink shrink|shrinkv|shrinkn] [--scale FACTOR] [--frames N]\n"
-    "       mzaexport --help | --version\n"
-    "\n"
-    "Converts the animated model SOURCE.mzw into the MZA text animation TARGET.mza.\n";
+// The usage text travels packed inside the executable (app/data/usage.txt).
+std::string UsageText() {
+    std::string text;
+    BasicString name;
+    if (LoadWholeFile(Host().generalResolver, "usage.txt", name, true)) {
+        FileSource source;
+        if (FileSourceOpen(source, name)) {
+            char piece[256];
+            int32_t got = 0;
+            while ((got = FileSourceRead(source, piece, sizeof piece)) > 0) text.append(piece, static_cast<size_t>(got));
+            FileSourceClose(source);
+        }
+    }
+    ReleaseResolver(Host().generalResolver);
+    if (text.empty()) text = "mzaexport: the usage text is missing from this executable\n";
+    return text;
+}
 
 }  // namespace
 
@@ -17,8 +35,14 @@ int main(int argc, char** argv) {
         std::printf("mzaexport %s\n", MZ_VERSION);
         return 0;
     }
-    const bool help = argc > 1 && std::strcmp(argv[1], "--help") == 0;
-    std::fputs(kUsage, help ? stdout : stderr);
-    std::fputs("The converter's export is not built yet.\n", help ? stdout : stderr);
-    return help ? 0 : 2;
+    const std::string executable = PlatformExecutablePath();
+    SetDataPack(executable.c_str(), executable.c_str());
+    const std::string usage = UsageText();
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage.c_str(), stdout);
+        return 0;
+    }
+    std::fputs(usage.c_str(), stderr);
+    std::fputs("The converter's export is not built yet.\n", stderr);
+    return 2;
 }

@@ -15,7 +15,9 @@ constexpr int64_t kMaxChunk = int64_t{1} << 30;
 }  // namespace
 
 PlatformFile PlatformOpenFile(const char* path, FileOpenMode mode) {
-    int flags = O_CLOEXEC;
+    // Non-blocking only while opening: a FIFO given as a file name would
+    // otherwise wait for a writer (or reader) forever before being refused.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
         case FileOpenMode::ReadExisting: flags |= O_RDONLY; break;
         case FileOpenMode::CreateAlways: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
@@ -27,7 +29,8 @@ PlatformFile PlatformOpenFile(const char* path, FileOpenMode mode) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return kNoFile;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {  // directories, devices, pipes
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||  // directories, devices, pipes
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return kNoFile;
     }

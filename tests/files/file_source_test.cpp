@@ -60,8 +60,9 @@ TEST_F(FileSourceTest, RefusesMissingFilesDirectoriesAndEmptyNames) {
 TEST(FileSourceMemory, ReadsRegisteredBlocksAndKeepsACopyOnRequest) {
     uint8_t* block = new uint8_t[5]{'h', 'e', 'l', 'l', 'o'};
     RegisterMemoryBlock(block, 5);
+    const BasicString name = MemoryFileName(block, 5);
     FileSource source;
-    ASSERT_TRUE(FileSourceOpen(source, MemoryFileName(block, 5)));
+    ASSERT_TRUE(FileSourceOpen(source, name));
     ASSERT_TRUE(FileSourceKeepCopy(source));
     UnregisterMemoryBlock(block);
     delete[] block;  // the owner frees its block; the source reads its copy
@@ -71,5 +72,5 @@ TEST(FileSourceMemory, ReadsRegisteredBlocksAndKeepsACopyOnRequest) {
     EXPECT_EQ(std::string(bytes, 5), "hello");
     FileSourceClose(source);
 
-    EXPECT_FALSE(FileSourceOpen(source, MemoryFileName(block, 5)));  // no longer registered
+    EXPECT_FALSE(FileSourceOpen(source, name));  // no longer registered
 }
