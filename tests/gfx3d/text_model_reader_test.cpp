@@ -335,7 +335,7 @@ TEST_F(TextModelReaderTest, ListsGrowBeyondTheirFirstCapacity) {
     ASSERT_TRUE(ReadFromDisk(text, model));
     ASSERT_EQ(model.faces.count, 1);
     ASSERT_EQ(model.faces[0].pointIndices.count, 600);
-    EXPECT_EQ(model.faces[0].pointIndices.capacity, 640);
+    EXPECT_EQ(model.faces[0].pointIndices.capacity, 600);  // grows in steps of 8
     EXPECT_EQ(model.faces[0].pointIndices[599], 599);
     EXPECT_EQ(model.faces[0].coordIndices[599], 0);
     ASSERT_EQ(model.frames.count, 1);
