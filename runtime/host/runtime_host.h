@@ -8,6 +8,7 @@
 #include "runtime/files/data_pack.h"
 #include "runtime/files/file_channels.h"
 #include "runtime/files/memory_file.h"
+#include "runtime/gfx3d/model_store.h"
 #include "runtime/values/data_table.h"
 #include "runtime/values/last_error.h"
 #include "runtime/values/random_state.h"
@@ -47,6 +48,7 @@ struct RuntimeHost {
     DataPackResolver generalResolver;
     DataPackResolver mediaResolver;
     MemoryBlockRegistry memoryBlocks;
+    ModelStore models;  // reached by every command, with or without a window
 
     DataTable* currentDataTable = nullptr;
     RandomState random{};

@@ -1,0 +1,72 @@
+// Fuzzes the model store's load of one file: the input is registered as a
+// memory block and loaded into a slot, so the float and quantised MZW formats
+// and the MZWA text path are all reached. A load either fails with the slot
+// left empty or gives a mesh whose tables hold every index its records use
+// and whose size the input's bytes account for.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "runtime/files/memory_file.h"
+#include "runtime/gfx3d/model_store.h"
+#include "runtime/host/runtime_host.h"
+
+namespace {
+
+// Stops the run with the failed condition, so that the finding tells what broke.
+void Check(bool condition, int line) {
+    if (condition) return;
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
+}
+
+constexpr int32_t kModel = 17;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1u << 20) return 0;
+    // An exact-size heap copy, so that any read past the file is caught.
+    const std::vector<uint8_t> file(data, data + size);
+    const void* block = file.empty() ? static_cast<const void*>(&file) : file.data();
+    RegisterMemoryBlock(block, static_cast<int32_t>(size));
+
+    const bool loaded = ModelStoreLoad(MemoryFileName(block, static_cast<int32_t>(size)), kModel);
+    const ModelSlot& slot = Host().models.slots[kModel];
+    Check(loaded == slot.loaded, __LINE__);
+    Check(loaded ? slot.meshes.count == 1 : slot.meshes.count == 0, __LINE__);
+
+    int64_t records = 0;
+    for (const MeshObject& mesh : slot.meshes) {
+        Check(mesh.loaded && mesh.frames.count > 0 && mesh.frames[0].stream.count > 0, __LINE__);
+        for (const MeshFrame& frame : mesh.frames) {
+            records += frame.stream.count;
+            for (const MeshVertex& vertex : frame.stream) {
+                Check(vertex.colourIndex < static_cast<uint32_t>(mesh.colourTable.count), __LINE__);
+            }
+            Check(frame.triangles.count % 3 == 0, __LINE__);
+            Check(frame.triangles.count <= 3 * int64_t{frame.stream.count}, __LINE__);
+        }
+        Check(mesh.firstTriangles.count == mesh.frames[0].triangles.count, __LINE__);
+    }
+    // A binary record takes at least 5 bytes; a text model may repeat its
+    // faces over its frames up to a fixed multiple of the numbers it holds.
+    Check(records <= 16 * (static_cast<int64_t>(size) + 1), __LINE__);
+
+    const int32_t faces = ModelFaceCount(kModel);
+    Check(faces == (loaded ? slot.meshes[0].frames[0].triangles.count / 3 : 0), __LINE__);
+    BasicArray<double> corners;
+    const int32_t frames = loaded ? slot.meshes[0].frames.count : 1;
+    for (int32_t frame = -1; frame <= frames && frame < 4; ++frame) {
+        for (int32_t face : {-1, 0, faces - 1, faces, faces + 1}) {
+            ModelGetFace(kModel, frame, face, corners);
+            Check(corners.size1 == 3 && corners.size2 == 9, __LINE__);
+        }
+    }
+
+    ModelStoreEmpty(kModel);
+    UnregisterMemoryBlock(block);
+    return 0;
+}

@@ -1,0 +1,97 @@
+// The in-memory model shared by the loader, the model store and drawing: one
+// mesh of animation frames, each a vertex stream as stored in the file (stream
+// markers included) and the triangle list built from it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "runtime/gfx3d/grow_array.h"
+
+// Colour values from this one up are white; the top three are stream markers.
+inline constexpr uint32_t kColourWhiteFrom = 0xFFFFFFFCu;
+inline constexpr uint32_t kMarkerTriangles = 0xFFFFFFFFu;
+inline constexpr uint32_t kMarkerStrip = 0xFFFFFFFEu;
+inline constexpr uint32_t kMarkerFan = 0xFFFFFFFDu;
+
+inline bool IsStreamMarker(uint32_t colour) { return colour >= kMarkerFan; }
+
+// One stream record or triangle corner. Drawing submits these records as
+// client-side arrays, so the layout is fixed: 23 four-byte fields, no padding.
+struct MeshVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    float u, v;
+    float aux1[3];  // written by drawing only
+    float aux2[3];  // quantised files: normal table entry 0
+    float aux3[3];  // quantised files: normal table entry 0
+    uint32_t colour;       // 0x00BBGGRR, from 0xFFFFFFFC up white or a marker
+    uint32_t colourIndex;  // into the mesh's colour table
+    float red, green, blue, alpha;
+};
+static_assert(sizeof(MeshVertex) == 92, "drawing strides over 92-byte records");
+static_assert(offsetof(MeshVertex, u) == 24 && offsetof(MeshVertex, colour) == 68 &&
+              offsetof(MeshVertex, red) == 76);
+static_assert(std::is_trivially_copyable_v<MeshVertex>);
+
+struct MeshFrame {
+    GrowArray<MeshVertex> stream;                     // one element per file record
+    GrowArray<MeshVertex> triangles{8, 8};            // three corners per triangle
+    float radius = 0;                                  // bounding sphere
+    float centreX = 0, centreY = 0, centreZ = 0;
+};
+
+struct MeshObject {
+    GrowArray<MeshFrame> frames;
+    GrowArray<MeshVertex> firstTriangles{8, 8};  // a copy of frame 0's triangle list
+    GrowArray<uint32_t> colourTable;
+    bool loaded = false;
+    bool hasColours = false;
+};
+
+// Frees all frames, the frame-0 copy and the colour table; clears both flags.
+inline void MeshClear(MeshObject& mesh) {
+    GrowArrayClear(mesh.frames);
+    GrowArrayClear(mesh.firstTriangles);
+    GrowArrayClear(mesh.colourTable);
+    mesh.loaded = false;
+    mesh.hasColours = false;
+}
+
+// Makes the capacity at least `capacity` in one step, so that lists whose size
+// is known up front neither grow by steps nor waste room. False (the array
+// emptied, as when appending fails) when the block cannot be had.
+template <typename T>
+bool MeshArrayReserve(GrowArray<T>& array, int64_t capacity) {
+    if (capacity <= array.capacity) return true;
+    if (capacity > INT32_MAX || static_cast<uint64_t>(capacity) > SIZE_MAX / sizeof(T)) {
+        GrowArrayClear(array);
+        return false;
+    }
+    const size_t bytes = static_cast<size_t>(capacity) * sizeof(T);
+    T* block = nullptr;
+    if constexpr (std::is_trivially_copyable_v<T>) {
+        block = static_cast<T*>(std::realloc(array.data, bytes));
+        if (block != nullptr) array.data = block;
+    } else {
+        block = static_cast<T*>(std::malloc(bytes));
+        if (block != nullptr) {
+            for (int32_t i = 0; i < array.count; ++i) {
+                new (block + i) T(std::move(array.data[i]));
+                array.data[i].~T();
+            }
+            std::free(array.data);
+            array.data = block;
+        }
+    }
+    if (block == nullptr) {
+        GrowArrayClear(array);
+        return false;
+    }
+    array.capacity = static_cast<int32_t>(capacity);
+    return true;
+}
