@@ -3,8 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "app/batch_command.h"
 #include "runtime/files/data_pack.h"
 #include "runtime/files/file_source.h"
+#include "runtime/host/program_end.h"
 #include "runtime/host/runtime_host.h"
 #include "runtime/platform/os_files.h"
 
@@ -37,12 +39,21 @@ int main(int argc, char** argv) {
     }
     const std::string executable = PlatformExecutablePath();
     SetDataPack(executable.c_str(), executable.c_str());
-    const std::string usage = UsageText();
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usage.c_str(), stdout);
-        return 0;
+        std::fputs(UsageText().c_str(), stdout);
+        return kExitSuccess;
     }
-    std::fputs(usage.c_str(), stderr);
-    std::fputs("The converter's export is not built yet.\n", stderr);
-    return 2;
+    if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) {
+        BatchOptions options;
+        std::string error;
+        if (!ParseBatchOptions(argc - 2, argv + 2, options, error)) {
+            std::fprintf(stderr, "mzaexport: %s\n\n%s", error.c_str(), UsageText().c_str());
+            return kExitUsage;
+        }
+        const int status = RunBatchExport(options);
+        ShutdownRuntime();
+        return status;
+    }
+    std::fputs(UsageText().c_str(), stderr);
+    return kExitUsage;
 }

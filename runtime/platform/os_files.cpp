@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 
 namespace {
@@ -99,6 +100,16 @@ bool PlatformDeleteFile(const char* path) { return ::unlink(path) == 0; }
 bool PlatformRemoveDirectory(const char* path) { return ::rmdir(path) == 0; }
 
 bool PlatformMakeDirectory(const char* path) { return ::mkdir(path, 0777) == 0; }
+
+bool PlatformMoveFileNoReplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: a hard link fails when the
+    // name exists, then the old name goes.
+    if (::link(from, to) != 0) return false;
+    ::unlink(from);
+    return true;
+}
 
 std::string PlatformExecutablePath() {
     char buffer[PATH_MAX];

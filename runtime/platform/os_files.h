@@ -32,5 +32,8 @@ PathKind PlatformPathKind(const char* path);
 bool PlatformDeleteFile(const char* path);
 bool PlatformRemoveDirectory(const char* path);  // an empty directory
 bool PlatformMakeDirectory(const char* path);
+// Moves a file to a new name in the same file system, never replacing a file
+// that already has that name; false when it exists or the move fails.
+bool PlatformMoveFileNoReplace(const char* from, const char* to);
 // The full path of the running executable, '/' separated; empty if unknown.
 std::string PlatformExecutablePath();

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 bool PlatformDebuggerAttached() {
     // A tracer's process id stands on the "TracerPid:" line; 0 means none.
     std::ifstream status("/proc/self/status");
@@ -40,3 +42,7 @@ void PlatformExitProcess(int code) {
     std::fflush(stderr);
     std::exit(code);
 }
+
+bool PlatformIsTerminal(int stream) { return ::isatty(stream == 1 ? STDOUT_FILENO : STDERR_FILENO) == 1; }
+
+int PlatformProcessId() { return static_cast<int>(::getpid()); }

@@ -15,3 +15,7 @@ bool PlatformRemovePath(const char* path);
 void PlatformRepaintDesktop();
 // Flushes the standard streams and ends the process with the code.
 [[noreturn]] void PlatformExitProcess(int code);
+// True when standard output (1) or standard error (2) is a terminal.
+bool PlatformIsTerminal(int stream);
+// The process's own id, for unique temporary names.
+int PlatformProcessId();

@@ -1,0 +1,224 @@
+#include "app/batch_command.h"
+
+#include <cstdio>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/host/program_end.h"
+#include "runtime/host/runtime_host.h"
+#include "runtime/platform/os_files.h"
+#include "runtime/platform/os_services.h"
+#include "runtime/values/last_error.h"
+#include "runtime/values/number_text.h"
+
+namespace {
+
+constexpr double kMostFrames = 1000000;
+
+bool EndsWithIgnoringCase(const std::string& text, const char* ending) {
+    const size_t n = std::strlen(ending);
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[text.size() - n + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != ending[i]) return false;
+    }
+    return true;
+}
+
+std::string WithExtension(const std::string& name, const char* extension) {
+    return EndsWithIgnoringCase(name, extension) ? name : name + extension;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A whole decimal number: optional sign, digits, optional point and digits,
+// optional exponent; nothing else.
+bool IsDecimalNumber(const std::string& text) {
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) ++digits;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && IsDigit(text[i]); ++i) ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        size_t exponentDigits = 0;
+        for (; i < text.size() && IsDigit(text[i]); ++i) ++exponentDigits;
+        if (exponentDigits == 0) return false;
+    }
+    return i == text.size();
+}
+
+bool IsWholeNumber(const std::string& text) {
+    size_t i = text.size() > 0 && text[0] == '+' ? 1 : 0;
+    if (i == text.size()) return false;
+    for (; i < text.size(); ++i) {
+        if (!IsDigit(text[i])) return false;
+    }
+    return true;
+}
+
+// What the batch run leaves behind when the program ends on a run-time error
+// (a write that fails, say): the temporary file goes and the status is 1.
+struct BatchRun {
+    std::string temporary;
+    bool finished = false;
+};
+BatchRun gRun;
+
+void QuitDuringBatch() {
+    if (gRun.finished) return;
+    if (!gRun.temporary.empty()) PlatformDeleteFile(gRun.temporary.c_str());
+    const BasicString error = LastErrorText();
+    std::fprintf(stderr, "\nmzaexport: the export failed (%s); nothing was written.\n", error.text);
+    PlatformExitProcess(kExitFailure);
+}
+
+const FunctionTableEntry kBatchFunctions[] = {{QuitDuringBatch, "TSM_ON_QUIT"}, {nullptr, nullptr}};
+
+void ShowProgress(TextView text, double frame, double frames) {
+    if (PlatformIsTerminal(2)) {
+        constexpr int kWidth = 30;
+        const int filled = static_cast<int>(kWidth * frame / frames);
+        char bar[kWidth + 1];
+        for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
+        bar[kWidth] = 0;
+        std::fprintf(stderr, "\r%s [%s]", text.text, bar);
+        if (frame >= frames) std::fputc('\n', stderr);
+    } else {
+        std::fprintf(stderr, "%s\n", text.text);
+    }
+    std::fflush(stderr);
+}
+
+// A name beside the target, in the same directory, that nothing uses yet.
+std::string TemporaryNameFor(const std::string& target) {
+    const size_t slash = target.find_last_of('/');
+    const size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+    for (int attempt = 0;; ++attempt) {
+        std::string name = target.substr(0, baseStart);
+        name += '.';
+        name.append(target, baseStart, std::string::npos);
+        name += ".part";
+        name += std::to_string(PlatformProcessId());
+        if (attempt > 0) {
+            name += '-';
+            name += std::to_string(attempt);
+        }
+        if (PlatformPathKind(name.c_str()) == PathKind::Missing) return name;
+    }
+}
+
+}  // namespace
+
+bool ParseBatchOptions(int count, const char* const* args, BatchOptions& options, std::string& error) {
+    std::vector<std::string> names;
+    bool haveShrink = false, haveScale = false, haveFrames = false;
+    for (int i = 0; i < count; ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool* seen = nullptr;
+        std::string option;
+        if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
+            const size_t equals = arg.find('=');
+            option = arg.substr(0, equals);
+            if (option == "--shrink") {
+                seen = &haveShrink;
+            } else if (option == "--scale") {
+                seen = &haveScale;
+            } else if (option == "--frames") {
+                seen = &haveFrames;
+            } else {
+                error = "unknown option " + option;
+                return false;
+            }
+            if (*seen) {
+                error = option + " is given twice";
+                return false;
+            }
+            *seen = true;
+            if (equals != std::string::npos) {
+                value = arg.substr(equals + 1);
+            } else if (i + 1 < count) {
+                value = args[++i];
+            } else {
+                error = option + " needs a value";
+                return false;
+            }
+        } else {
+            names.push_back(arg);
+            continue;
+        }
+        if (option == "--shrink") {
+            if (value != "shrink" && value != "shrinkv" && value != "shrinkn") {
+                error = "--shrink takes shrink, shrinkv or shrinkn, not '" + value + "'";
+                return false;
+            }
+            options.shrink = value;
+        } else if (option == "--scale") {
+            const double scale = TextToNumber(value.c_str());
+            if (!IsDecimalNumber(value) || !std::isfinite(scale)) {
+                error = "--scale takes a decimal number, not '" + value + "'";
+                return false;
+            }
+            options.scale = scale;
+        } else {
+            const double frames = TextToNumber(value.c_str());
+            if (!IsWholeNumber(value) || frames > kMostFrames) {
+                error = "--frames takes a whole number from 0 to 1000000, not '" + value + "'";
+                return false;
+            }
+            options.frames = frames;
+        }
+    }
+    if (names.size() != 2 || names[0].empty() || names[1].empty()) {
+        error = "--batch needs a SOURCE and a TARGET";
+        return false;
+    }
+    options.source = WithExtension(names[0], ".mzw");
+    options.target = WithExtension(names[1], ".mza");
+    return true;
+}
+
+int RunBatchExport(const BatchOptions& options) {
+    if (PlatformPathKind(options.source.c_str()) != PathKind::File) {
+        std::fputs("NO SUCH FILE!\n", stderr);
+        return kExitFailure;
+    }
+    if (PlatformPathKind(options.target.c_str()) != PathKind::Missing) {
+        std::fputs("FILE EXISTS!\n", stderr);
+        return kExitFailure;
+    }
+
+    gRun.temporary = TemporaryNameFor(options.target);
+    gRun.finished = false;
+    Host().functionTable = kBatchFunctions;
+
+    ExportSettings settings;
+    StringAssignText(settings.source, options.source.c_str());
+    StringAssignText(settings.target, gRun.temporary.c_str());
+    StringAssignText(settings.shrink, options.shrink.c_str());
+    settings.scale = options.scale;
+    settings.frames = options.frames;
+    const ExportResult result = RunExport(settings, ShowProgress);
+    gRun.finished = true;
+
+    if (result == ExportResult::CannotRead) {
+        std::fputs("CANNOT READ FILE!\n", stderr);
+        return kExitFailure;
+    }
+    if (!PlatformMoveFileNoReplace(gRun.temporary.c_str(), options.target.c_str())) {
+        const bool exists = PlatformPathKind(options.target.c_str()) != PathKind::Missing;
+        PlatformDeleteFile(gRun.temporary.c_str());
+        std::fputs(exists ? "FILE EXISTS!\n" : "mzaexport: the output could not be moved into place.\n", stderr);
+        return kExitFailure;
+    }
+    std::fputs("File processed successfully!\n", stdout);
+    return kExitSuccess;
+}
