@@ -57,7 +57,14 @@ Tokens SplitLine(std::string_view line) {
     return tokens;
 }
 
-std::string Quoted(std::string_view token) { return "'" + std::string(token) + "'"; }
+std::string Quoted(std::string_view token) {
+    std::string quoted;
+    quoted.reserve(token.size() + 2);
+    quoted += '\'';
+    quoted += token;
+    quoted += '\'';
+    return quoted;
+}
 
 // A whole token as a number (from_chars: no locale, nan and inf allowed, a
 // leading '+' tolerated). The message says what is wrong with it.
