@@ -79,20 +79,25 @@ int32_t GrowArrayNextCapacity(const GrowArray<T>& array, int64_t needed) {
     return static_cast<int32_t>(capacity);
 }
 
-// Makes room for one more element. When the block cannot grow, the array is
-// emptied (elements destroyed, block freed) and false returned.
+// Makes the capacity at least `capacity` in one step, so that lists whose size
+// is known up front neither grow by steps nor waste room. When the block cannot
+// be had, the array is emptied (elements destroyed, block freed) and false
+// returned.
 template <typename T>
-bool GrowArrayMakeRoom(GrowArray<T>& array) {
-    if (array.count < array.capacity) return true;
-    const int32_t capacity = GrowArrayNextCapacity(array, int64_t{array.count} + 1);
+bool GrowArrayReserve(GrowArray<T>& array, int64_t capacity) {
+    if (capacity <= array.capacity) return true;
+    if (capacity > INT32_MAX || static_cast<uint64_t>(capacity) > SIZE_MAX / sizeof(T)) {
+        GrowArrayClear(array);
+        return false;
+    }
     const size_t bytes = static_cast<size_t>(capacity) * sizeof(T);
     T* block = nullptr;
     if constexpr (std::is_trivially_copyable_v<T>) {
         // realloc copies the elements and frees the old block, often in place.
-        block = capacity > 0 ? static_cast<T*>(std::realloc(array.data, bytes)) : nullptr;
+        block = static_cast<T*>(std::realloc(array.data, bytes));
         if (block != nullptr) array.data = block;
     } else {
-        block = capacity > 0 ? static_cast<T*>(std::malloc(bytes)) : nullptr;
+        block = static_cast<T*>(std::malloc(bytes));
         if (block != nullptr) {
             for (int32_t i = 0; i < array.count; ++i) {
                 new (block + i) T(std::move(array.data[i]));
@@ -106,8 +111,21 @@ bool GrowArrayMakeRoom(GrowArray<T>& array) {
         GrowArrayClear(array);
         return false;
     }
-    array.capacity = capacity;
+    array.capacity = static_cast<int32_t>(capacity);
     return true;
+}
+
+// Makes room for one more element, growing by the array's rule. When the
+// block cannot grow, the array is emptied and false returned.
+template <typename T>
+bool GrowArrayMakeRoom(GrowArray<T>& array) {
+    if (array.count < array.capacity) return true;
+    const int32_t capacity = GrowArrayNextCapacity(array, int64_t{array.count} + 1);
+    if (capacity == 0) {
+        GrowArrayClear(array);
+        return false;
+    }
+    return GrowArrayReserve(array, capacity);
 }
 
 // Appends value; false (value dropped, array emptied) when the array cannot grow.

@@ -62,36 +62,3 @@ inline void MeshClear(MeshObject& mesh) {
     mesh.hasColours = false;
 }
 
-// Makes the capacity at least `capacity` in one step, so that lists whose size
-// is known up front neither grow by steps nor waste room. False (the array
-// emptied, as when appending fails) when the block cannot be had.
-template <typename T>
-bool MeshArrayReserve(GrowArray<T>& array, int64_t capacity) {
-    if (capacity <= array.capacity) return true;
-    if (capacity > INT32_MAX || static_cast<uint64_t>(capacity) > SIZE_MAX / sizeof(T)) {
-        GrowArrayClear(array);
-        return false;
-    }
-    const size_t bytes = static_cast<size_t>(capacity) * sizeof(T);
-    T* block = nullptr;
-    if constexpr (std::is_trivially_copyable_v<T>) {
-        block = static_cast<T*>(std::realloc(array.data, bytes));
-        if (block != nullptr) array.data = block;
-    } else {
-        block = static_cast<T*>(std::malloc(bytes));
-        if (block != nullptr) {
-            for (int32_t i = 0; i < array.count; ++i) {
-                new (block + i) T(std::move(array.data[i]));
-                array.data[i].~T();
-            }
-            std::free(array.data);
-            array.data = block;
-        }
-    }
-    if (block == nullptr) {
-        GrowArrayClear(array);
-        return false;
-    }
-    array.capacity = static_cast<int32_t>(capacity);
-    return true;
-}

@@ -195,7 +195,7 @@ Status ReadFrames(MzwReader& reader, MeshObject& mesh, int32_t frameCount, bool 
     const int64_t headBytes = floatFormat ? kFloatFrameHeadBytes : kQuantFrameHeadBytes;
     const int64_t recordBytes = floatFormat ? kFloatRecordBytes : kQuantRecordBytes;
     if (frameCount < 0 || frameCount * headBytes > reader.Left()) return Status::ReadError;
-    if (!MeshArrayReserve(mesh.frames, frameCount)) return Status::NoMemory;
+    if (!GrowArrayReserve(mesh.frames, frameCount)) return Status::NoMemory;
 
     Scratch frameScratch;
     Status status = Status::Ok;
@@ -215,7 +215,7 @@ Status ReadFrames(MzwReader& reader, MeshObject& mesh, int32_t frameCount, bool 
 
         GrowArrayAppend(mesh.frames, MeshFrame{});  // within the reserved room
         GrowArray<MeshVertex>& stream = mesh.frames[mesh.frames.count - 1].stream;
-        if (!MeshArrayReserve(stream, count)) return Status::NoMemory;
+        if (!GrowArrayReserve(stream, count)) return Status::NoMemory;
         const uint8_t* body = reader.Take(count * recordBytes, frameScratch, status);
         if (body == nullptr) return status;
         const bool good = floatFormat ? DecodeFloatFrame(body, count, tables, stream.data)
@@ -247,7 +247,7 @@ Status ReadBinary(MzwReader& reader, MeshObject& mesh) {
     Scratch colourScratch;
     const uint8_t* colours = reader.Take(int64_t{colourCount} * 4, colourScratch, status);
     if (colours == nullptr) return status;
-    if (!MeshArrayReserve(mesh.colourTable, colourCount)) return Status::NoMemory;
+    if (!GrowArrayReserve(mesh.colourTable, colourCount)) return Status::NoMemory;
     for (int32_t i = 0; i < colourCount; ++i) mesh.colourTable.data[i] = LoadU32(colours + 4 * i);
     mesh.colourTable.count = colourCount;
 
@@ -271,7 +271,7 @@ Status BuildFromText(const TextModel& model, MeshObject& mesh) {
     }
     for (const TextFrame& frame : model.frames) entries += frame.points.count;
     if (recordsPerFrame * model.frames.count > kTextRecordsPerEntry * entries) return Status::ReadError;
-    if (!MeshArrayReserve(mesh.frames, model.frames.count)) return Status::NoMemory;
+    if (!GrowArrayReserve(mesh.frames, model.frames.count)) return Status::NoMemory;
 
     const bool withCoords = model.coordinates.count > 0;
     MeshVertex marker{};
@@ -279,7 +279,7 @@ Status BuildFromText(const TextModel& model, MeshObject& mesh) {
     for (const TextFrame& textFrame : model.frames) {
         GrowArrayAppend(mesh.frames, MeshFrame{});  // within the reserved room
         GrowArray<MeshVertex>& stream = mesh.frames[mesh.frames.count - 1].stream;
-        if (!MeshArrayReserve(stream, recordsPerFrame)) return Status::NoMemory;
+        if (!GrowArrayReserve(stream, recordsPerFrame)) return Status::NoMemory;
         for (const TextFace& face : model.faces) {
             stream.data[stream.count++] = marker;
             MeshVertex corner{};
@@ -370,7 +370,7 @@ ColourTableResult RebuildColourTable(MeshObject& mesh, int64_t limit) {
                     break;
                 }
                 if (table.count == table.capacity &&
-                    !MeshArrayReserve(table, std::max<int64_t>(16, 2 * int64_t{table.capacity}))) {
+                    !GrowArrayReserve(table, std::max<int64_t>(16, 2 * int64_t{table.capacity}))) {
                     result = ColourTableResult::NoMemory;
                     break;
                 }

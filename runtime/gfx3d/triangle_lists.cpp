@@ -62,7 +62,7 @@ int64_t WalkStream(const GrowArray<MeshVertex>& stream, const GrowArray<uint32_t
 
 bool CopyList(GrowArray<MeshVertex>& target, const GrowArray<MeshVertex>& source) {
     GrowArrayClear(target);
-    if (!MeshArrayReserve(target, source.count)) return false;
+    if (!GrowArrayReserve(target, source.count)) return false;
     if (source.count > 0) {
         std::memcpy(target.data, source.data, static_cast<size_t>(source.count) * sizeof(MeshVertex));
     }
@@ -77,7 +77,7 @@ bool BuildTriangleLists(MeshObject& mesh) {
     for (MeshFrame& frame : mesh.frames) {
         GrowArrayClear(frame.triangles);
         const int64_t corners = 3 * WalkStream(frame.stream, mesh.colourTable, nullptr);
-        if (!MeshArrayReserve(frame.triangles, corners)) {
+        if (!GrowArrayReserve(frame.triangles, corners)) {
             built = false;
             continue;
         }
