@@ -9,14 +9,11 @@
 
 #include "app/batch_command.h"
 #include "app/export_pipeline.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct ConverterRun {
-    int status;
-    std::string output;  // standard output and standard error together
-};
 
 class BatchTest : public TempDirTest {
 protected:
@@ -25,18 +22,8 @@ protected:
         std::filesystem::copy_file(MZ_SAMPLE_MODEL, Path("flag.mzw"));
     }
 
-    ConverterRun Convert(const std::string& arguments) {
-        const std::string command =
-            "cd '" + dir_.string() + "' && '" MZAEXPORT_PATH "' --batch " + arguments + " 2>&1 </dev/null";
-        ConverterRun run{-1, {}};
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return run;
-        char piece[4096];
-        size_t got = 0;
-        while ((got = std::fread(piece, 1, sizeof piece, pipe)) > 0) run.output.append(piece, got);
-        // pclose gives the wait status: the exit code stands in its second byte.
-        run.status = (pclose(pipe) >> 8) & 0xFF;
-        return run;
+    CommandRun Convert(const std::string& arguments) {
+        return RunCommand("cd '" + dir_.string() + "' && '" MZAEXPORT_PATH "' --batch " + arguments);
     }
 
     std::vector<std::string> Files() const {
@@ -53,7 +40,7 @@ protected:
 }  // namespace
 
 TEST_F(BatchTest, WritesWhatTheFormWritesForTheSameSettings) {
-    const ConverterRun run = Convert("flag out --shrink shrinkv --scale 0.25 --frames 3");
+    const CommandRun run = Convert("flag out --shrink shrinkv --scale 0.25 --frames 3");
     EXPECT_EQ(run.status, kExitSuccess) << run.output;
     EXPECT_NE(run.output.find("Processing Frame 1/3\nProcessing Frame 2/3\nProcessing Frame 3/3\n"),
               std::string::npos)
@@ -106,7 +93,7 @@ TEST_F(BatchTest, RefusalsWriteNothingAndSayWhy) {
         {"flag out --quiet", kExitUsage, "unknown option --quiet"},
     };
     for (const auto& c : cases) {
-        const ConverterRun run = Convert(c.arguments);
+        const CommandRun run = Convert(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments << ": " << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << ": " << run.output;
         EXPECT_EQ(Files(), (std::vector<std::string>{"flag.mzw", "junk.mzw", "taken.mza"})) << c.arguments;

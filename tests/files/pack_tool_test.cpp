@@ -9,31 +9,13 @@
 
 #include "runtime/files/data_pack.h"
 #include "runtime/host/runtime_host.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "tools/mzpack/pack_writer.h"
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string output;  // standard output and standard error
-};
-
-ToolRun RunPack(const std::string& arguments) {
-    const std::string command = "'" MZPACK_PATH "' " + arguments + " 2>&1; echo \"exit=$?\"";
-    ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char piece[512];
-    size_t got = 0;
-    while ((got = std::fread(piece, 1, sizeof piece, pipe)) > 0) run.output.append(piece, got);
-    pclose(pipe);
-    const size_t mark = run.output.rfind("exit=");
-    if (mark == std::string::npos) return run;
-    run.status = std::stoi(run.output.substr(mark + 5));
-    run.output.erase(mark);
-    return run;
-}
+CommandRun RunPack(const std::string& arguments) { return RunCommand("'" MZPACK_PATH "' " + arguments); }
 
 std::string Quote(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
@@ -67,12 +49,12 @@ protected:
 };
 
 TEST_F(PackToolTest, AppendListAndExtractRoundTripByteForByte) {
-    const ToolRun append = RunPack("append " + Quote(Path("program")) + " " + Quote(Path("in")));
+    const CommandRun append = RunPack("append " + Quote(Path("program")) + " " + Quote(Path("in")));
     ASSERT_EQ(append.status, 0) << append.output;
     const std::string packed = ReadFile(Path("program"));
     EXPECT_EQ(packed.substr(0, program_.size()), program_);  // the program itself is untouched
 
-    const ToolRun list = RunPack("list " + Quote(Path("program")));
+    const CommandRun list = RunPack("list " + Quote(Path("program")));
     ASSERT_EQ(list.status, 0) << list.output;
     // Sorted by name, with unpacked and stored sizes; the subfolder is left out.
     EXPECT_EQ(list.output.rfind("Name With Spaces.TXT\t100000\t", 0), 0u) << list.output;
@@ -84,7 +66,7 @@ TEST_F(PackToolTest, AppendListAndExtractRoundTripByteForByte) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Name With Spaces.TXT", "a-text.txt", "b-binary.bin", "empty.dat"}));
 
-    const ToolRun extract = RunPack("extract " + Quote(Path("program")) + " " + Quote(Path("out")));
+    const CommandRun extract = RunPack("extract " + Quote(Path("program")) + " " + Quote(Path("out")));
     ASSERT_EQ(extract.status, 0) << extract.output;
     for (const auto& [name, bytes] : files_) EXPECT_EQ(ReadFile(Path("out") / name), bytes) << name;
     EXPECT_FALSE(std::filesystem::exists(Path("out/ignored.txt")));
@@ -125,13 +107,13 @@ TEST_F(PackToolTest, RefusesBadRequests) {
     EXPECT_EQ(RunPack("").status, 2);
     EXPECT_EQ(RunPack("append " + Quote(Path("program"))).status, 2);
 
-    const ToolRun missingTarget = RunPack("append " + Quote(Path("nothing")) + " " + Quote(Path("in")));
+    const CommandRun missingTarget = RunPack("append " + Quote(Path("nothing")) + " " + Quote(Path("in")));
     EXPECT_EQ(missingTarget.status, 1);
     EXPECT_NE(missingTarget.output.find("no such file"), std::string::npos) << missingTarget.output;
     EXPECT_EQ(RunPack("append " + Quote(Path("program")) + " " + Quote(Path("nothing"))).status, 1);
     EXPECT_EQ(ReadFile(Path("program")), program_);
 
-    const ToolRun noPack = RunPack("list " + Quote(Path("program")));
+    const CommandRun noPack = RunPack("list " + Quote(Path("program")));
     EXPECT_EQ(noPack.status, 1);
     EXPECT_NE(noPack.output.find("no readable data pack"), std::string::npos) << noPack.output;
     EXPECT_EQ(RunPack("extract " + Quote(Path("program")) + " " + Quote(Path("out"))).status, 1);
@@ -153,7 +135,7 @@ TEST_F(PackToolTest, ExtractRefusesStoredNamesThatLeaveTheFolder) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(BuildPack({{name, {'x'}}}, PackLayout{}, pack, error)) << error;
         WriteFile(Path("evil"), std::string(pack.begin(), pack.end()));
-        const ToolRun extract = RunPack("extract " + Quote(Path("evil")) + " " + Quote(Path("out")));
+        const CommandRun extract = RunPack("extract " + Quote(Path("evil")) + " " + Quote(Path("out")));
         EXPECT_EQ(extract.status, 1);
         EXPECT_NE(extract.output.find("refusing the stored name"), std::string::npos) << extract.output;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "tools/mzwmake/mzw_writer.h"
 
@@ -322,26 +323,7 @@ TEST(MzwCheckTest, FindsWhatTheLoaderRefuses) {
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string output;  // standard output and standard error
-};
-
-ToolRun RunMzwmake(const std::string& arguments) {
-    const std::string command = "'" MZWMAKE_PATH "' " + arguments + " 2>&1; echo \"exit=$?\"";
-    ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char piece[512];
-    size_t got = 0;
-    while ((got = std::fread(piece, 1, sizeof piece, pipe)) > 0) run.output.append(piece, got);
-    pclose(pipe);
-    const size_t mark = run.output.rfind("exit=");
-    if (mark == std::string::npos) return run;
-    run.status = std::stoi(run.output.substr(mark + 5));
-    run.output.erase(mark);
-    return run;
-}
+CommandRun RunMzwmake(const std::string& arguments) { return RunCommand("'" MZWMAKE_PATH "' " + arguments); }
 
 }  // namespace
 
@@ -362,7 +344,7 @@ protected:
 };
 
 TEST_F(MzwmakeToolTest, WritesTheDescribedFile) {
-    const ToolRun run = RunMzwmake(Arg("tiny.mzwdesc") + " " + Arg("tiny.mzw"));
+    const CommandRun run = RunMzwmake(Arg("tiny.mzwdesc") + " " + Arg("tiny.mzw"));
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(ReadFile(Path("tiny.mzw")), AsText(kTinyFloatBytes));
@@ -370,7 +352,7 @@ TEST_F(MzwmakeToolTest, WritesTheDescribedFile) {
 
 TEST_F(MzwmakeToolTest, OverwritesOnlyWithForce) {
     Write("tiny.mzw", "keep me");
-    ToolRun run = RunMzwmake(Arg("tiny.mzwdesc") + " " + Arg("tiny.mzw"));
+    CommandRun run = RunMzwmake(Arg("tiny.mzwdesc") + " " + Arg("tiny.mzw"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("exists; --force overwrites it"), std::string::npos) << run.output;
     EXPECT_EQ(ReadFile(Path("tiny.mzw")), "keep me");
@@ -382,7 +364,7 @@ TEST_F(MzwmakeToolTest, OverwritesOnlyWithForce) {
 
 TEST_F(MzwmakeToolTest, ReportsTheLineOfAMistake) {
     Write("bad.mzwdesc", "mzw 2.0\nframe\nv 0 0 0 0 300\n");
-    const ToolRun run = RunMzwmake(Arg("bad.mzwdesc") + " " + Arg("bad.mzw"));
+    const CommandRun run = RunMzwmake(Arg("bad.mzwdesc") + " " + Arg("bad.mzw"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("bad.mzwdesc: line 3: '300' is not a whole number from 0 to 255"), std::string::npos)
         << run.output;
@@ -391,7 +373,7 @@ TEST_F(MzwmakeToolTest, ReportsTheLineOfAMistake) {
 
 TEST_F(MzwmakeToolTest, RefusesAModelTheLoaderWouldRefuseUnlessUnchecked) {
     Write("broken.mzwdesc", "mzw 2.0\ncolour 0xFF\ntexcoord 0 0\nframe\nv 0 0 0 0 4\n");
-    ToolRun run = RunMzwmake(Arg("broken.mzwdesc") + " " + Arg("broken.mzw"));
+    CommandRun run = RunMzwmake(Arg("broken.mzwdesc") + " " + Arg("broken.mzw"));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("frame 0, record 0: colour index 4 is beyond the 1-entry colour table"),
               std::string::npos)
@@ -404,7 +386,7 @@ TEST_F(MzwmakeToolTest, RefusesAModelTheLoaderWouldRefuseUnlessUnchecked) {
 }
 
 TEST_F(MzwmakeToolTest, HelpAndUsage) {
-    ToolRun run = RunMzwmake("--help");
+    CommandRun run = RunMzwmake("--help");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.rfind("Usage: mzwmake [--force] [--unchecked] DESCRIPTION OUTPUT.mzw\n", 0), 0u)
         << run.output;
