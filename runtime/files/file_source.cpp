@@ -1,5 +1,6 @@
 #include "runtime/files/file_source.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,14 +51,56 @@ bool FileSourceKeepCopy(FileSource& source) {
     return true;
 }
 
+namespace {
+
+constexpr int32_t kReadAhead = 4096;
+
+// An OS read at the source's position; the bytes read, or -1.
+int32_t ReadFromDisk(FileSource& source, uint8_t* out, int32_t count) {
+    if (source.osPosition != source.position) {
+        if (PlatformSeekFile(source.handle, source.position, 0) != source.position) return -1;
+        source.osPosition = source.position;
+    }
+    const int64_t got = PlatformReadFile(source.handle, out, count);
+    if (got < 0) return -1;
+    source.osPosition += static_cast<int32_t>(got);
+    return static_cast<int32_t>(got);
+}
+
+int32_t ReadDisk(FileSource& source, uint8_t* out, int32_t count) {
+    int32_t done = 0;
+    const int64_t aheadEnd = int64_t{source.aheadPosition} + source.aheadCount;
+    if (source.position >= source.aheadPosition && source.position < aheadEnd) {
+        const int32_t take = static_cast<int32_t>(std::min<int64_t>(count, aheadEnd - source.position));
+        std::memcpy(out, source.readAhead + (source.position - source.aheadPosition), static_cast<size_t>(take));
+        source.position += take;
+        done = take;
+    }
+    if (done == count) return done;
+    if (count - done < kReadAhead) {
+        if (source.readAhead == nullptr) source.readAhead = static_cast<uint8_t*>(std::malloc(kReadAhead));
+        if (source.readAhead != nullptr) {
+            const int32_t got = ReadFromDisk(source, source.readAhead, kReadAhead);
+            if (got < 0) return done > 0 ? done : -1;
+            source.aheadPosition = source.position;
+            source.aheadCount = got;
+            const int32_t take = std::min(count - done, got);
+            std::memcpy(out + done, source.readAhead, static_cast<size_t>(take));
+            source.position += take;
+            return done + take;
+        }
+    }
+    const int32_t got = ReadFromDisk(source, out + done, count - done);
+    if (got < 0) return done > 0 ? done : -1;
+    source.position += got;
+    return done + got;
+}
+
+}  // namespace
+
 int32_t FileSourceRead(FileSource& source, void* out, int32_t count) {
     if (count < 0) return -1;
-    if (source.handle != kNoFile) {
-        const int64_t got = PlatformReadFile(source.handle, out, count);
-        if (got < 0) return -1;
-        source.position += static_cast<int32_t>(got);
-        return static_cast<int32_t>(got);
-    }
+    if (source.handle != kNoFile) return ReadDisk(source, static_cast<uint8_t*>(out), count);
     if (source.memory == nullptr) return -1;
     const int64_t left = int64_t{source.size} - source.position;
     if (left <= 0) return 0;
@@ -68,8 +111,8 @@ int32_t FileSourceRead(FileSource& source, void* out, int32_t count) {
 }
 
 bool FileSourceSeek(FileSource& source, int64_t position) {
+    // The OS file pointer follows at the next read.
     if (!FileSourceIsOpen(source) || position < 0 || position > source.size) return false;
-    if (source.handle != kNoFile && PlatformSeekFile(source.handle, position, 0) != position) return false;
     source.position = static_cast<int32_t>(position);
     return true;
 }
@@ -77,5 +120,6 @@ bool FileSourceSeek(FileSource& source, int64_t position) {
 void FileSourceClose(FileSource& source) {
     PlatformCloseFile(source.handle);
     std::free(source.ownedBlock);
+    std::free(source.readAhead);
     source = FileSource{};
 }

@@ -24,6 +24,15 @@ struct FileSource {
     int32_t size = 0;                 // bytes; the file size at open time for a disk file read
     int32_t position = 0;             // shadow position in bytes
     uint8_t* ownedBlock = nullptr;    // the source's own copy of memory bytes, freed on close
+
+    // Small disk reads go through a read-ahead block, so that byte-wise readers
+    // do not cost a system call per byte. The OS file pointer then stands where
+    // the last OS read ended, not at position: code that moves the handle
+    // itself (the file channels) never mixes with FileSourceRead.
+    uint8_t* readAhead = nullptr;
+    int32_t aheadPosition = 0;  // file position of readAhead[0]
+    int32_t aheadCount = 0;     // bytes held
+    int32_t osPosition = 0;     // where the OS file pointer stands
 };
 
 bool FileSourceIsOpen(const FileSource& source);

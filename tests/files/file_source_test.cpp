@@ -74,3 +74,38 @@ TEST(FileSourceMemory, ReadsRegisteredBlocksAndKeepsACopyOnRequest) {
 
     EXPECT_FALSE(FileSourceOpen(source, name));  // no longer registered
 }
+
+TEST_F(FileSourceTest, DiskReadsThroughTheReadAheadMatchMemoryReads) {
+    // 20,000 bytes: several read-ahead blocks. Small, large and straddling
+    // reads, and seeks backward and forward, must give the same bytes and
+    // positions from disk as from memory.
+    std::string bytes(20000, 0);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+    std::ofstream(Path("data.bin"), std::ios::binary) << bytes;
+    RegisterMemoryBlock(bytes.data(), static_cast<int32_t>(bytes.size()));
+
+    FileSource disk;
+    FileSource memory;
+    ASSERT_TRUE(FileSourceOpen(disk, Path("data.bin").c_str()));
+    ASSERT_TRUE(FileSourceOpen(memory, MemoryFileName(bytes.data(), static_cast<int32_t>(bytes.size()))));
+    uint32_t state = 7;
+    for (int step = 0; step < 3000; ++step) {
+        state = state * 1664525u + 1013904223u;
+        if (state % 5 == 0) {
+            const int64_t to = (state >> 8) % (bytes.size() + 1);
+            ASSERT_EQ(FileSourceSeek(disk, to), FileSourceSeek(memory, to));
+            continue;
+        }
+        const int32_t count = state % 11 == 0 ? static_cast<int32_t>((state >> 12) % 9000) : static_cast<int32_t>((state >> 12) % 70);
+        std::string fromDisk(static_cast<size_t>(count), 0);
+        std::string fromMemory(static_cast<size_t>(count), 0);
+        const int32_t gotDisk = FileSourceRead(disk, fromDisk.data(), count);
+        const int32_t gotMemory = FileSourceRead(memory, fromMemory.data(), count);
+        ASSERT_EQ(gotDisk, gotMemory) << "step " << step;
+        ASSERT_EQ(fromDisk, fromMemory) << "step " << step;
+        ASSERT_EQ(disk.position, memory.position) << "step " << step;
+    }
+    FileSourceClose(disk);
+    FileSourceClose(memory);
+    UnregisterMemoryBlock(bytes.data());
+}
