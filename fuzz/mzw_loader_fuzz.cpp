@@ -9,18 +9,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime/files/memory_file.h"
+#include "fuzz/fuzz_input.h"
 #include "runtime/gfx3d/model_store.h"
 #include "runtime/host/runtime_host.h"
 
 namespace {
-
-// Stops the run with the failed condition, so that the finding tells what broke.
-void Check(bool condition, int line) {
-    if (condition) return;
-    std::fprintf(stderr, "check failed at line %d\n", line);
-    std::abort();
-}
 
 constexpr int32_t kModel = 17;
 
@@ -28,12 +21,9 @@ constexpr int32_t kModel = 17;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 20) return 0;
-    // An exact-size heap copy, so that any read past the file is caught.
-    const std::vector<uint8_t> file(data, data + size);
-    const void* block = file.empty() ? static_cast<const void*>(&file) : file.data();
-    RegisterMemoryBlock(block, static_cast<int32_t>(size));
+    const FuzzInput input(data, size);
 
-    const bool loaded = ModelStoreLoad(MemoryFileName(block, static_cast<int32_t>(size)), kModel);
+    const bool loaded = ModelStoreLoad(input.Name(), kModel);
     const ModelSlot& slot = Host().models.slots[kModel];
     Check(loaded == slot.loaded, __LINE__);
     Check(loaded ? slot.meshes.count == 1 : slot.meshes.count == 0, __LINE__);
@@ -67,6 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     ModelStoreEmpty(kModel);
-    UnregisterMemoryBlock(block);
     return 0;
 }

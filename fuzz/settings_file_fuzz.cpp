@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/files/memory_file.h"
+#include "fuzz/fuzz_input.h"
 #include "runtime/files/settings_file.h"
 
 namespace {
@@ -18,12 +18,6 @@ std::string Bytes(const BasicString& s) { return std::string(s.text, static_cast
 
 TextView View(const std::string& s) { return TextView(s.data(), static_cast<int32_t>(s.size())); }
 
-// Stops the run with the failed condition, so that the finding tells what broke.
-void Check(bool condition, int line) {
-    if (condition) return;
-    std::fprintf(stderr, "check failed at line %d\n", line);
-    std::abort();
-}
 
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -54,11 +48,8 @@ const std::string* Lookup(const std::vector<Entry>& entries, const std::string& 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 20) return 0;
-    // An exact-size heap copy, so that any read past the file is caught.
-    const std::vector<uint8_t> file(data, data + size);
-    const void* block = file.empty() ? static_cast<const void*>(&file) : file.data();
-    RegisterMemoryBlock(block, static_cast<int32_t>(size));
-    const BasicString name = MemoryFileName(block, static_cast<int32_t>(size));
+    const FuzzInput input(data, size);
+    const BasicString& name = input.Name();
 
     SettingsOpen(name);
     const SettingsDocument& document = SettingsCurrent();
@@ -126,6 +117,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     SettingsOpen("");  // a MemoryFile document is never written back
     Check(document.sections.empty() && !document.dirty, __LINE__);
-    UnregisterMemoryBlock(block);
     return 0;
 }

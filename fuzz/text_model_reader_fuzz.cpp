@@ -7,29 +7,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime/files/memory_file.h"
+#include "fuzz/fuzz_input.h"
 #include "runtime/gfx3d/text_model_reader.h"
-
-namespace {
-
-// Stops the run with the failed condition, so that the finding tells what broke.
-void Check(bool condition, int line) {
-    if (condition) return;
-    std::fprintf(stderr, "check failed at line %d\n", line);
-    std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 20) return 0;
-    // An exact-size heap copy, so that any read past the text is caught.
-    const std::vector<uint8_t> text(data, data + size);
-    const void* block = text.empty() ? static_cast<const void*>(&text) : text.data();
-    RegisterMemoryBlock(block, static_cast<int32_t>(size));
+    const FuzzInput input(data, size);
 
     TextModel model;
-    const bool read = ReadTextModel(model, MemoryFileName(block, static_cast<int32_t>(size)));
+    const bool read = ReadTextModel(model, input.Name());
     // Each entry starts with a token of its own, and each token needs a byte.
     int64_t entries = int64_t{model.coordinates.count} + model.faces.count + model.frames.count;
     for (const TextFace& face : model.faces) {
@@ -40,6 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(entries <= static_cast<int64_t>(size), __LINE__);
     Check(read || entries == 0, __LINE__);
 
-    UnregisterMemoryBlock(block);
     return 0;
 }
