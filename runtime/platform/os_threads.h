@@ -1,0 +1,37 @@
+// Threads and a plain mutex of the operating system, without its headers.
+#pragma once
+
+#include <cstdint>
+
+// A non-recursive OS mutex kept in place (no allocation); the storage holds the
+// OS's own mutex record. Locking it twice from one thread deadlocks.
+struct PlatformMutex {
+    alignas(8) unsigned char storage[64];
+};
+
+// False when the OS refuses (out of resources).
+bool PlatformInitMutex(PlatformMutex* mutex);
+// The mutex must be unlocked.
+void PlatformDestroyMutex(PlatformMutex* mutex);
+void PlatformLockMutex(PlatformMutex* mutex);
+// Takes the mutex only when it is free; true when taken.
+bool PlatformTryLockMutex(PlatformMutex* mutex);
+void PlatformUnlockMutex(PlatformMutex* mutex);
+
+// The calling thread's id, never 0; read from the OS once per thread, so a
+// call costs no system call.
+uint32_t PlatformThreadId();
+
+// An OS thread as the OS names it.
+using PlatformThread = uint64_t;
+using PlatformThreadEntry = void* (*)(void* argument);
+
+// Starts entry(argument) on a new thread with the default stack; false when the
+// OS cannot start one.
+bool PlatformStartThread(PlatformThreadEntry entry, void* argument, PlatformThread* thread);
+// Waits for the thread to end, at most timeoutNs (negative: without limit, 0:
+// only a look). True when it has ended and was joined: then *result (when given)
+// receives what entry returned and the thread is gone.
+bool PlatformJoinThread(PlatformThread thread, int64_t timeoutNs, void** result);
+// Lets the thread free its own resources when it ends; it can no longer be joined.
+void PlatformDetachThread(PlatformThread thread);
