@@ -9,6 +9,7 @@
 #include "runtime/files/file_channels.h"
 #include "runtime/files/memory_file.h"
 #include "runtime/gfx3d/model_store.h"
+#include "runtime/host/program_timer.h"
 #include "runtime/values/data_table.h"
 #include "runtime/values/last_error.h"
 #include "runtime/values/random_state.h"
@@ -57,6 +58,8 @@ struct RuntimeHost {
     double frameTimeNow = 0;
     double frameTimePrevious = 0;
     double timerOrigin = 0;
+    TimerSource timer;
+    FramePacing pacing;
 
     OpenGLVirazuze* renderer = nullptr;  // made with the window; none without one
 
