@@ -65,7 +65,7 @@ bool IsWholeNumber(const std::string& text) {
 }
 
 // What the batch run leaves behind when the program ends on a run-time error
-// (a write that fails, say): the temporary file goes and the status is 1.
+// (a write that fails, say): the temporary file goes and the exit status is 1.
 struct BatchRun {
     std::string temporary;
     bool finished = false;
@@ -77,7 +77,7 @@ void QuitDuringBatch() {
     if (!gRun.temporary.empty()) PlatformDeleteFile(gRun.temporary.c_str());
     const BasicString error = LastErrorText();
     std::fprintf(stderr, "\nmzaexport: the export failed (%s); nothing was written.\n", error.text);
-    PlatformExitProcess(kExitFailure);
+    Host().exitCode = kExitFailure;
 }
 
 const FunctionTableEntry kBatchFunctions[] = {{QuitDuringBatch, "TSM_ON_QUIT"}, {nullptr, nullptr}};

@@ -172,7 +172,7 @@ ExportResult RunExport(ExportSettings& settings, ExportProgressHook progress) {
     // the model of an earlier job under the new name.
     ModelStoreEmpty(0);
     ModelLoad(settings.source, 0);
-    if (!Host().models.slots[0].loaded) return ExportResult::CannotRead;
+    if (!Models().slots[0].loaded) return ExportResult::CannotRead;
 
     const int32_t faceCount = ModelFaceCount(0);
     const ShrinkMode mode = ShrinkModeOf(settings.shrink);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/batch_command.h"
-#include "runtime/files/data_pack.h"
+#include "runtime/files/files_state.h"
 #include "runtime/files/file_source.h"
 #include "runtime/host/program_end.h"
 #include "runtime/host/runtime_host.h"
@@ -16,7 +16,7 @@ namespace {
 std::string UsageText() {
     std::string text;
     BasicString name;
-    if (LoadWholeFile(Host().generalResolver, "usage.txt", name, true)) {
+    if (LoadWholeFile(Files().generalResolver, "usage.txt", name, true)) {
         FileSource source;
         if (FileSourceOpen(source, name)) {
             char piece[256];
@@ -25,20 +25,11 @@ std::string UsageText() {
             FileSourceClose(source);
         }
     }
-    ReleaseResolver(Host().generalResolver);
     if (text.empty()) text = "mzaexport: the usage text is missing from this executable\n";
     return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("mzaexport %s\n", MZ_VERSION);
-        return 0;
-    }
-    const std::string executable = PlatformExecutablePath();
-    SetDataPack(executable.c_str(), executable.c_str());
+int RunCommandLine(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(UsageText().c_str(), stdout);
         return kExitSuccess;
@@ -50,10 +41,28 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mzaexport: %s\n\n%s", error.c_str(), UsageText().c_str());
             return kExitUsage;
         }
-        const int status = RunBatchExport(options);
-        ShutdownRuntime();
-        return status;
+        return RunBatchExport(options);
     }
     std::fputs(UsageText().c_str(), stderr);
     return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("mzaexport %s\n", MZ_VERSION);
+        return 0;
+    }
+    // The executable carries its own data pack. The command line ends through
+    // the normal program end (files closed, resolvers released), with its
+    // status as the exit code and without the "exit" line a window program
+    // prints.
+    const std::string executable = PlatformExecutablePath();
+    SetDataPack(executable.c_str(), executable.c_str());
+    RuntimeHost& host = Host();
+    host.announceExit = false;
+    host.exitCode = RunCommandLine(argc, argv);
+    EndProgram();
+    return host.exitCode;  // not reached: the end has not begun before
 }

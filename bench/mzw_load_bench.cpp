@@ -155,7 +155,7 @@ void BM_ModelStoreLoad(benchmark::State& state) {
     for (auto _ : state) {
         if (!ModelStoreLoad(source, 0)) state.SkipWithError("load failed");
     }
-    const ModelSlot& slot = Host().models.slots[0];
+    const ModelSlot& slot = Models().slots[0];
     Report(state, file, slot.meshes.count > 0 ? MeshBytes(slot.meshes[0]) : 0);
     state.counters["faces"] = ModelFaceCount(0);
     ModelStoreEmpty(0);

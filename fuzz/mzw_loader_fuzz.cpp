@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FuzzInput input(data, size);
 
     const bool loaded = ModelStoreLoad(input.Name(), kModel);
-    const ModelSlot& slot = Host().models.slots[kModel];
+    const ModelSlot& slot = Models().slots[kModel];
     Check(loaded == slot.loaded, __LINE__);
     Check(loaded ? slot.meshes.count == 1 : slot.meshes.count == 0, __LINE__);
 

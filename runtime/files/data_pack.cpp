@@ -7,7 +7,7 @@
 
 #include "runtime/files/file_source.h"
 #include "runtime/files/memory_file.h"
-#include "runtime/host/runtime_host.h"
+#include "runtime/files/files_state.h"
 #include "runtime/platform/os_services.h"
 
 namespace {
@@ -179,13 +179,13 @@ void SetDataPack(TextView generalPack, TextView mediaPack) {
     BasicString media;
     SetText(general, generalPack);
     SetText(media, mediaPack);
-    RuntimeHost& host = Host();
-    host.generalResolver.enabled = true;
-    ReleaseResolver(host.generalResolver);
-    host.generalResolver.packPath = general;
-    host.mediaResolver.enabled = true;
-    ReleaseResolver(host.mediaResolver);
-    host.mediaResolver.packPath = media;
+    FilesState& files = Files();
+    files.generalResolver.enabled = true;
+    ReleaseResolver(files.generalResolver);
+    files.generalResolver.packPath = general;
+    files.mediaResolver.enabled = true;
+    ReleaseResolver(files.mediaResolver);
+    files.mediaResolver.packPath = media;
 }
 
 bool LoadWholeFile(DataPackResolver& resolver, TextView name, BasicString& result, bool inMemory) {

@@ -16,8 +16,8 @@ struct DataPackResolver {
     int32_t spare = 0;
 };
 
-// The resolvers live in the host record: Host().generalResolver serves every
-// loader and channel (memory mode); Host().mediaResolver serves music and
+// The two resolvers belong to the files state (files_state.h): the general one
+// serves every loader and channel (memory mode), the media one music and
 // movies (temporary-file mode).
 
 // On return result holds the name to read: the name itself (found on disk, or

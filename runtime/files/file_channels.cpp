@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "runtime/files/data_pack.h"
+#include "runtime/files/files_state.h"
 #include "runtime/files/memory_file.h"
 #include "runtime/host/program_end.h"
-#include "runtime/host/runtime_host.h"
 #include "runtime/platform/os_files.h"
 #include "runtime/values/last_error.h"
 #include "runtime/values/number_text.h"
@@ -32,7 +32,7 @@ FileSource* CheckedSlot(uint32_t channel) {
         Fail(kErrorOutOfMemory);
         return nullptr;
     }
-    return &Host().channels.slots[channel];
+    return &Files().channels.slots[channel];
 }
 
 int32_t Saturate(int64_t value) {
@@ -193,7 +193,7 @@ bool OpenForReading(FileSource& slot, TextView name) {
         }
     } else {
         BasicString resolved;
-        if (!LoadWholeFile(Host().generalResolver, name, resolved, true)) SetLastError(kErrorNoSuchFile);
+        if (!LoadWholeFile(Files().generalResolver, name, resolved, true)) SetLastError(kErrorNoSuchFile);
         // A name the resolver yields but the OS refuses keeps the code as it is.
         if (resolved.length == 0 || !FileSourceOpen(slot, resolved)) return false;
     }
@@ -231,7 +231,7 @@ bool ChannelOpen(uint32_t channel, TextView name, int32_t mode) {
         SetLastError(kErrorOutOfMemory);  // opening never ends the program
         return false;
     }
-    FileSource& slot = Host().channels.slots[channel];
+    FileSource& slot = Files().channels.slots[channel];
     FileSourceClose(slot);
     if (mode > 0) return OpenForReading(slot, name);
     if (!OpenForWriting(slot, name, mode == 0)) {
@@ -262,7 +262,7 @@ int32_t FileLengthByName(TextView name) {
 }
 
 void CloseAllChannels() {
-    for (FileSource& slot : Host().channels.slots) FileSourceClose(slot);
+    for (FileSource& slot : Files().channels.slots) FileSourceClose(slot);
 }
 
 bool ChannelAtEnd(uint32_t channel) {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <cstdio>
 
-#include "runtime/host/runtime_host.h"
+#include "runtime/files/files_state.h"
 
 namespace {
 
@@ -38,11 +38,11 @@ uint64_t ReadHex(TextView name, int32_t at) {
 void RegisterMemoryBlock(const void* block, int32_t size) {
     if (block == nullptr || size < 0) return;
     UnregisterMemoryBlock(block);
-    Host().memoryBlocks.entries.push_back({block, size});
+    Files().memoryBlocks.entries.push_back({block, size});
 }
 
 void UnregisterMemoryBlock(const void* block) {
-    auto& entries = Host().memoryBlocks.entries;
+    auto& entries = Files().memoryBlocks.entries;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].block == block) {
             entries[i] = entries.back();
@@ -73,7 +73,7 @@ bool ResolveMemoryFileName(TextView name, const uint8_t*& block, int32_t& size) 
     if (!IsMemoryFileName(name) || name.length <= 15) return false;
     const uint64_t claimed = ReadHex(name, 6);
     const uint64_t address = ReadHex(name, 15);
-    for (const auto& entry : Host().memoryBlocks.entries) {
+    for (const auto& entry : Files().memoryBlocks.entries) {
         if (reinterpret_cast<uintptr_t>(entry.block) == address) {
             if (claimed > static_cast<uint64_t>(entry.size)) return false;
             block = static_cast<const uint8_t*>(entry.block);

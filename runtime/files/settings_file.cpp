@@ -7,7 +7,8 @@
 #include "runtime/files/data_pack.h"
 #include "runtime/files/file_source.h"
 #include "runtime/files/memory_file.h"
-#include "runtime/host/runtime_host.h"
+#include "runtime/files/files_state.h"
+#include "runtime/host/program_end.h"
 #include "runtime/platform/os_files.h"
 
 namespace {
@@ -20,7 +21,10 @@ constexpr int32_t kReadChunk = 4096;
 SettingsDocument* processDocument = nullptr;
 
 SettingsDocument& ProcessDocument() {
-    if (processDocument == nullptr) processDocument = new SettingsDocument();
+    if (processDocument == nullptr) {
+        processDocument = new SettingsDocument();
+        SetEndStep(EndStep::Settings, SettingsWriteBackAtEnd);
+    }
     return *processDocument;
 }
 
@@ -206,7 +210,7 @@ void SettingsClear(SettingsDocument& document) {
 void SettingsLoad(SettingsDocument& document, TextView fileName) {
     SettingsClear(document);
     BasicString resolved;
-    if (!LoadWholeFile(Host().generalResolver, fileName, resolved, true)) resolved = MakeString(fileName);
+    if (!LoadWholeFile(Files().generalResolver, fileName, resolved, true)) resolved = MakeString(fileName);
     document.fileName = resolved;
 
     LineReader reader;

@@ -4,17 +4,24 @@
 #include <cstring>
 
 #include "runtime/files/data_pack.h"
+#include "runtime/files/files_state.h"
 #include "runtime/files/file_source.h"
 #include "runtime/gfx3d/mzw_loader.h"
 #include "runtime/gfx3d/triangle_lists.h"
 #include "runtime/host/debug_log.h"
 #include "runtime/host/runtime_host.h"
 
+ModelStore& Models() {
+    RuntimeHost& host = Host();
+    if (host.models == nullptr) host.models = new ModelStore();
+    return *host.models;
+}
+
 namespace {
 
 bool ValidModel(int32_t model) { return model >= 0 && model < kModelCount; }
 
-ModelSlot& Slot(int32_t model) { return Host().models.slots[model]; }
+ModelSlot& Slot(int32_t model) { return Models().slots[model]; }
 
 // Whether the source starts with the four bytes of a scene file.
 bool IsSceneFile(TextView source) {
@@ -28,7 +35,7 @@ bool IsSceneFile(TextView source) {
 
 // The frame that ModelAddVertex and ModelNewStrip append to, or null.
 GrowArray<MeshVertex>* BuildingStream() {
-    const int32_t model = Host().models.building;
+    const int32_t model = Models().building;
     if (!ValidModel(model)) return nullptr;
     ModelSlot& slot = Slot(model);
     if (slot.meshes.count == 0 || slot.meshes[0].frames.count == 0) return nullptr;
@@ -74,7 +81,7 @@ void ModelStoreEmpty(int32_t model) {
     slot.textures.growStep = slot.textures.firstCapacity = 1;
     slot.loaded = false;
     slot.scene = false;
-    if (Host().models.building == model) Host().models.building = -1;
+    if (Models().building == model) Models().building = -1;
 }
 
 void ModelStoreClear() {
@@ -84,7 +91,7 @@ void ModelStoreClear() {
 void ModelLoad(TextView name, int32_t model) {
     if (!ValidModel(model)) return;
     BasicString found;
-    if (!LoadWholeFile(Host().generalResolver, name, found, true)) return;
+    if (!LoadWholeFile(Files().generalResolver, name, found, true)) return;
     ModelStoreLoad(found, model);
 }
 
@@ -151,13 +158,13 @@ int32_t ModelFirstFree() {
 }
 
 void ModelBegin(int32_t model) {
-    Host().models.building = -1;
+    Models().building = -1;
     if (!ValidModel(model)) return;
     ModelStoreEmpty(model);
     ModelSlot& slot = Slot(model);
     if (!GrowArrayAppend(slot.meshes, MeshObject{})) return;
     if (!GrowArrayAppend(slot.meshes[0].frames, MeshFrame{})) return;
-    Host().models.building = model;
+    Models().building = model;
     AppendRecord(StripMarker());
 }
 
@@ -177,8 +184,8 @@ void ModelAddVertex(float x, float y, float z, float u, float v, uint32_t colour
 void ModelNewStrip() { AppendRecord(StripMarker()); }
 
 void ModelEnd() {
-    const int32_t model = Host().models.building;
-    Host().models.building = -1;
+    const int32_t model = Models().building;
+    Models().building = -1;
     if (!ValidModel(model)) return;
     ModelSlot& slot = Slot(model);
     if (slot.meshes.count == 0 || slot.meshes[0].frames.count == 0 || slot.meshes[0].frames[0].stream.count < 3) {

@@ -26,6 +26,9 @@ struct ModelStore {
     int32_t building = -1;  // the model ModelBegin started, -1 when none
 };
 
+// The store, made on first use; it lives until the process ends.
+ModelStore& Models();
+
 // Loads a file (from disk or the data pack) into a slot. When the file cannot
 // be found the slot keeps what it held.
 void ModelLoad(TextView name, int32_t model);

@@ -2,14 +2,16 @@
 
 #include <cstdio>
 
-#include "runtime/files/data_pack.h"
-#include "runtime/files/file_channels.h"
-#include "runtime/files/settings_file.h"
 #include "runtime/host/debug_log.h"
 #include "runtime/host/runtime_host.h"
 #include "runtime/platform/os_services.h"
 
 namespace {
+
+constexpr int kEndStepCount = static_cast<int>(EndStep::Count);
+
+// The release steps, filled by the subsystems as they start.
+EndStepFunction gEndSteps[kEndStepCount] = {};
 
 void LogNumber(int32_t value) {
     char line[16];
@@ -18,6 +20,11 @@ void LogNumber(int32_t value) {
 }
 
 }  // namespace
+
+void SetEndStep(EndStep step, EndStepFunction release) {
+    const int index = static_cast<int>(step);
+    if (index >= 0 && index < kEndStepCount) gEndSteps[index] = release;
+}
 
 void EndProgram() {
     RuntimeHost& host = Host();
@@ -34,8 +41,8 @@ void EndProgram() {
     ShutdownRuntime();
 
     PlatformRepaintDesktop();
-    std::fputs("exit\n", stdout);
-    PlatformExitProcess(0);
+    if (host.announceExit) std::fputs("exit\n", stdout);
+    PlatformExitProcess(host.exitCode);
 }
 
 void ShutdownRuntime() {
@@ -44,15 +51,17 @@ void ShutdownRuntime() {
         host.quitCalled = true;
         CallByName("TSM_ON_QUIT");
     }
-    // Files are released also without a window (the batch converter has
-    // none): channels are closed and the resolvers' temporary files deleted.
-    const bool window = host.renderer != nullptr;
-    if (window) DebugLog("Shut down TSM\n");
-    CloseAllChannels();
-    SettingsWriteBackAtEnd();
-    ReleaseResolver(host.generalResolver);
-    ReleaseResolver(host.mediaResolver);
-    if (window) DebugLog("tsm is shut down\n");
+    // The steps run also without a window (the batch converter has none), so
+    // that channels are closed and the resolvers' temporary files deleted;
+    // only the two log lines belong to a program that made its renderer.
+    const bool renderer = host.renderer != nullptr;
+    if (renderer) DebugLog("Shut down TSM\n");
+    for (EndStepFunction& step : gEndSteps) {
+        const EndStepFunction release = step;
+        step = nullptr;  // each step runs once, even when a later end is asked for
+        if (release != nullptr) release();
+    }
+    if (renderer) DebugLog("tsm is shut down\n");
 }
 
 int CallByName(TextView name) {

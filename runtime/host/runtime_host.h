@@ -1,16 +1,13 @@
-// RuntimeHost: the one global record that every subsystem reaches. It holds the
-// program's settings and the state of each subsystem, from start-up to the
-// program end.
+// RuntimeHost: the one global record that every subsystem reaches. It holds
+// the state the subsystems share (the program's settings, command line, last
+// error, source position, time stamps and flags) and one pointer per
+// subsystem. A subsystem makes its own state in its own start function; a
+// null pointer means it never started, and the program end skips it.
 #pragma once
 
 #include <cstdint>
 
-#include "runtime/files/data_pack.h"
-#include "runtime/files/file_channels.h"
-#include "runtime/files/memory_file.h"
-#include "runtime/gfx3d/model_store.h"
 #include "runtime/host/program_timer.h"
-#include "runtime/values/data_table.h"
 #include "runtime/values/last_error.h"
 #include "runtime/values/random_state.h"
 #include "runtime/values/string_value.h"
@@ -34,6 +31,9 @@ struct FunctionTableEntry {
     const char* name;
 };
 
+struct DataTable;
+struct FilesState;
+struct ModelStore;
 class OpenGLVirazuze;
 
 struct RuntimeHost {
@@ -45,12 +45,7 @@ struct RuntimeHost {
     int32_t sourceModule = 0;  // the current source position, kept by SetSourcePosition
     int32_t sourceLine = 0;
 
-    ChannelTable channels;
-    DataPackResolver generalResolver;
-    DataPackResolver mediaResolver;
-    MemoryBlockRegistry memoryBlocks;
-    ModelStore models;  // reached by every command, with or without a window
-
+    // The values' own state: it needs neither a start nor an end.
     DataTable* currentDataTable = nullptr;
     RandomState random{};
 
@@ -61,11 +56,22 @@ struct RuntimeHost {
     TimerSource timer;
     FramePacing pacing;
 
-    OpenGLVirazuze* renderer = nullptr;  // made with the window; none without one
+    // The frame loop's flags.
+    bool paused = false;            // set only by SetPaused
+    bool pauseEnabled = true;       // losing the focus may pause the program
+    bool escapeEndsProgram = true;
+    bool activateRequest = false;   // bring the window to the front at the next frame
 
     BasicString windowCaption;
-    bool quitCalled = false;  // the quit callback has run
-    bool ending = false;      // the program end has begun
+    int32_t exitCode = 0;      // the process's exit status at the program end; 0 unless a tool sets it
+    bool announceExit = true;  // the program end writes "exit" on standard output
+    bool quitCalled = false;   // the quit callback has run
+    bool ending = false;       // the program end has begun
+
+    // Subsystems, each made by its own start function.
+    FilesState* files = nullptr;       // channels, data-pack resolvers, memory blocks
+    ModelStore* models = nullptr;      // numbered 3D models, with or without a window
+    OpenGLVirazuze* renderer = nullptr;  // the window, its GL context and what draws into it
 };
 
 RuntimeHost& Host();

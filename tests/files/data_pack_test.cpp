@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/files/files_state.h"
 #include "runtime/files/file_source.h"
 #include "runtime/files/memory_file.h"
 #include "runtime/host/runtime_host.h"
@@ -30,8 +31,8 @@ void PutInt32(std::vector<uint8_t>& bytes, int64_t at, int64_t value) {
     for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(at + i)] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
-DataPackResolver& General() { return Host().generalResolver; }
-DataPackResolver& Media() { return Host().mediaResolver; }
+DataPackResolver& General() { return Files().generalResolver; }
+DataPackResolver& Media() { return Files().mediaResolver; }
 
 // What a resolved name holds, read the way every loader reads it, or
 // kUnreadable when it cannot be opened.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "runtime/files/data_pack.h"
+#include "runtime/files/files_state.h"
 #include "runtime/files/memory_file.h"
 #include "runtime/host/runtime_host.h"
 #include "runtime/values/last_error.h"
@@ -163,7 +164,7 @@ TEST_F(ChannelOpenTest, FailuresReturnFalseWithTheirCodeAndLeaveTheSlotClosed) {
         SetLastError(kErrorOutOfBounds);
         EXPECT_FALSE(ChannelOpen(0, Bytes(c.name), c.mode));
         EXPECT_EQ(LastErrorCode(), c.code);
-        EXPECT_FALSE(FileSourceIsOpen(Host().channels.slots[0]));  // the earlier file was closed
+        EXPECT_FALSE(FileSourceIsOpen(Files().channels.slots[0]));  // the earlier file was closed
         EXPECT_EQ(ChannelPosition(0), 0);
         EXPECT_TRUE(ChannelAtEnd(0));
     }

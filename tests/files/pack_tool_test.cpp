@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/files/data_pack.h"
-#include "runtime/host/runtime_host.h"
+#include "runtime/files/files_state.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "tools/mzpack/pack_writer.h"
@@ -75,11 +75,11 @@ TEST_F(PackToolTest, AppendListAndExtractRoundTripByteForByte) {
     SetDataPack(Path("program").string().c_str(), "");
     for (const auto& [name, bytes] : files_) {
         BasicString result;
-        ASSERT_TRUE(LoadWholeFile(Host().generalResolver, ("Media/" + name).c_str(), result, true)) << name;
+        ASSERT_TRUE(LoadWholeFile(Files().generalResolver, ("Media/" + name).c_str(), result, true)) << name;
         EXPECT_EQ(ReadFile(std::string(result.View())), "") << "a MemoryFile name is not a disk path";
         EXPECT_EQ(MemoryFileSize(result), static_cast<int32_t>(bytes.size()));
     }
-    ReleaseResolver(Host().generalResolver);
+    ReleaseResolver(Files().generalResolver);
     SetDataPack("", "");
 }
 

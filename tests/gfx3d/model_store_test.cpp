@@ -39,7 +39,7 @@ protected:
         TempDirTest::TearDown();
     }
 
-    static ModelSlot& Slot(int32_t model) { return Host().models.slots[model]; }
+    static ModelSlot& Slot(int32_t model) { return Models().slots[model]; }
 
     static void ExpectEmptySlot(int32_t model) {
         EXPECT_FALSE(Slot(model).loaded) << model;
@@ -219,7 +219,7 @@ TEST_F(ModelStoreTest, FirstFreeIsTheLowestSlotNotLoaded) {
     ASSERT_TRUE(ModelStoreLoad(file.Name(), 0));
     ASSERT_TRUE(ModelStoreLoad(file.Name(), 2));
     EXPECT_EQ(ModelFirstFree(), 1);
-    for (ModelSlot& slot : Host().models.slots) slot.loaded = true;
+    for (ModelSlot& slot : Models().slots) slot.loaded = true;
     EXPECT_EQ(ModelFirstFree(), -1);
     Slot(kModelCount - 1).loaded = false;
     EXPECT_EQ(ModelFirstFree(), kModelCount - 1);
@@ -288,7 +288,7 @@ TEST_F(ModelStoreTest, UnfinishedOrInconsistentBuiltModelsAreDiscarded) {
     ModelEnd();
     EXPECT_EQ(Slot(4).meshes[0].frames[0].stream.count, 12);
     EXPECT_EQ(ModelFaceCount(4), 4);
-    EXPECT_EQ(Host().models.building, -1);
+    EXPECT_EQ(Models().building, -1);
 }
 
 }  // namespace
