@@ -117,3 +117,5 @@ std::string PlatformExecutablePath() {
     if (length <= 0) return {};
     return std::string(buffer, static_cast<size_t>(length));
 }
+
+bool PlatformSetCurrentDirectory(const char* path) { return ::chdir(path) == 0; }

@@ -37,3 +37,5 @@ bool PlatformMakeDirectory(const char* path);
 bool PlatformMoveFileNoReplace(const char* from, const char* to);
 // The full path of the running executable, '/' separated; empty if unknown.
 std::string PlatformExecutablePath();
+// Makes the directory the process's current directory.
+bool PlatformSetCurrentDirectory(const char* path);

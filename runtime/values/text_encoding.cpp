@@ -130,3 +130,18 @@ void Utf8ToLatin1(BasicString& s) {
     b[w] = 0;
     s.length = w;
 }
+
+std::string Latin1ToUtf8(TextView text) {
+    std::string utf8;
+    utf8.reserve(static_cast<size_t>(text.length > 0 ? text.length : 0));
+    for (int32_t i = 0; i < text.length && text.text[i] != 0; ++i) {
+        const auto c = static_cast<unsigned char>(text.text[i]);
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}

@@ -1,8 +1,9 @@
-// Byte encodings of text: hexadecimal digits, URL escapes, and the folding of
-// UTF-8 sequences down to single-byte Latin-1 characters.
+// Byte encodings of text: hexadecimal digits, URL escapes, and the changes
+// between the run-time's single-byte Latin-1 texts and UTF-8.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "runtime/values/string_value.h"
 
@@ -23,3 +24,7 @@ BasicString UrlDecode(TextView text);
 // Two- and three-byte UTF-8 sequences become their code point when it is below
 // 256, else a space; other bytes of 0x80 and above are dropped. In place.
 void Utf8ToLatin1(BasicString& s);
+// Every byte of 0x80 and above becomes its two-byte UTF-8 sequence, for the
+// window system, which takes UTF-8 (captions, message boxes). A zero byte ends
+// the text.
+std::string Latin1ToUtf8(TextView text);

@@ -1,0 +1,61 @@
+// A window whose colour drifts slowly through the spectrum, with the time of
+// the last frame in its caption. Escape or the close button ends it.
+//
+//   colour_window [--frames N]    N: end by itself after N presented frames
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/host/frame_loop.h"
+#include "runtime/host/main_window.h"
+#include "runtime/host/program_start.h"
+#include "runtime/host/program_timer.h"
+#include "runtime/host/renderer.h"
+
+namespace {
+
+long gFramesToShow = -1;  // -1: until Escape or the close button
+
+void ApplySettings(ProgramSettings& settings) {
+    settings.windowWidth = 640;
+    settings.windowHeight = 360;
+    settings.framesPerSecond = 60;
+    settings.programName = "Colour window";
+}
+
+// A colour 0x00BBGGRR on a slow walk around the colour wheel.
+int32_t ColourAt(double seconds) {
+    auto channel = [&](double phase) {
+        const double level = 0.5 + 0.5 * std::sin(seconds * 0.8 + phase);
+        return static_cast<int32_t>(40 + 180 * level);
+    };
+    return channel(0) | channel(2.1) << 8 | channel(4.2) << 16;
+}
+
+void MainProgram() {
+    for (long frame = 0; gFramesToShow < 0 || frame < gFramesToShow; ++frame) {
+        SetClearColour(ColourAt(TimerValue() / 1000.0));
+        char caption[64];
+        std::snprintf(caption, sizeof caption, "Colour window - %.1f ms", FrameDuration());
+        SetMainWindowCaption(caption);
+        PresentFrame();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            gFramesToShow = std::strtol(argv[++i], nullptr, 10);
+        } else {
+            std::fprintf(stderr, "usage: %s [--frames N]\n", argv[0]);
+            return 2;
+        }
+    }
+    ProgramDefinition program;
+    program.applySettings = ApplySettings;
+    program.mainProgram = MainProgram;
+    RunProgram(argc, argv, program);
+}

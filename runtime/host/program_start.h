@@ -1,0 +1,19 @@
+// Program start: the entry stores the command line, lets the program state its
+// settings, starts the host in a fixed order, runs the main program and ends
+// the program.
+#pragma once
+
+#include "runtime/host/runtime_host.h"
+
+struct ProgramDefinition {
+    void (*applySettings)(ProgramSettings& settings) = nullptr;  // states the program's settings
+    void (*mainProgram)() = nullptr;
+    const FunctionTableEntry* functions = nullptr;  // the callbacks found by name
+    bool show = true;  // false: the program runs with its window hidden
+};
+
+// Runs the whole program and ends the process; never returns.
+[[noreturn]] void RunProgram(int argc, char** argv, const ProgramDefinition& program);
+// The host's start steps, in order, with their log lines. When no window can
+// be made the start stops after saying so; the main program still runs.
+void InitialiseHost(bool show, TextView caption);

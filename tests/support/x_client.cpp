@@ -1,0 +1,168 @@
+#include "support/x_client.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <time.h>
+
+namespace {
+
+Display* Connection() {
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+
+void SleepMs(int ms) {
+    const timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+    ::nanosleep(&pause, nullptr);
+}
+
+std::string NameOf(Display* display, Window window) {
+    // _NET_WM_NAME holds UTF-8; WM_NAME is the fallback.
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, netName, 0, 4096, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr && type == utf8) {
+        std::string name(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        return name;
+    }
+    if (data != nullptr) XFree(data);
+    char* plain = nullptr;
+    std::string name;
+    if (XFetchName(display, window, &plain) != 0 && plain != nullptr) {
+        name = plain;
+        XFree(plain);
+    }
+    return name;
+}
+
+std::vector<Window> Children(Display* display, Window parent) {
+    Window root = 0, up = 0;
+    Window* list = nullptr;
+    unsigned count = 0;
+    std::vector<Window> result;
+    if (XQueryTree(display, parent, &root, &up, &list, &count) != 0) {
+        result.assign(list, list + count);
+        if (list != nullptr) XFree(list);
+    }
+    return result;
+}
+
+// Top-level windows and their direct children.
+std::vector<Window> Candidates(Display* display) {
+    std::vector<Window> all;
+    for (Window top : Children(display, DefaultRootWindow(display))) {
+        all.push_back(top);
+        for (Window child : Children(display, top)) all.push_back(child);
+    }
+    return all;
+}
+
+}  // namespace
+
+XWindowId FindXWindow(const std::string& name) {
+    Display* display = Connection();
+    if (display == nullptr) return 0;
+    for (Window window : Candidates(display)) {
+        if (NameOf(display, window) == name) return window;
+    }
+    return 0;
+}
+
+XWindowId WaitForXWindow(const std::string& name, int timeoutMs) {
+    XWindowId found = 0;
+    WaitUntil([&] { return (found = FindXWindow(name)) != 0; }, timeoutMs);
+    return found;
+}
+
+std::vector<std::string> XWindowNames() {
+    std::vector<std::string> names;
+    Display* display = Connection();
+    if (display == nullptr) return names;
+    for (Window window : Candidates(display)) {
+        std::string name = NameOf(display, window);
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
+}
+
+std::string XWindowName(XWindowId window) {
+    Display* display = Connection();
+    return display == nullptr ? std::string() : NameOf(display, window);
+}
+
+XWindowInfo QueryXWindow(XWindowId window) {
+    XWindowInfo geometry;
+    Display* display = Connection();
+    XWindowAttributes attributes{};
+    if (display == nullptr || XGetWindowAttributes(display, window, &attributes) == 0) return geometry;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &geometry.x, &geometry.y, &child);
+    geometry.width = attributes.width;
+    geometry.height = attributes.height;
+    geometry.viewable = attributes.map_state == IsViewable;
+    return geometry;
+}
+
+void XScreenSize(int& width, int& height) {
+    Display* display = Connection();
+    width = display == nullptr ? 0 : DisplayWidth(display, DefaultScreen(display));
+    height = display == nullptr ? 0 : DisplayHeight(display, DefaultScreen(display));
+}
+
+void FocusXWindow(XWindowId window) {
+    Display* display = Connection();
+    if (display == nullptr) return;
+    XRaiseWindow(display, window);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+}
+
+void CloseXWindow(XWindowId window) {
+    Display* display = Connection();
+    if (display == nullptr) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+void XKeyDown(unsigned keycode) {
+    Display* display = Connection();
+    if (display == nullptr) return;
+    XTestFakeKeyEvent(display, keycode, True, CurrentTime);
+    XSync(display, False);
+}
+
+void XKeyUp(unsigned keycode) {
+    Display* display = Connection();
+    if (display == nullptr) return;
+    XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+    XSync(display, False);
+}
+
+void PressXKey(unsigned keycode, int holdMs) {
+    XKeyDown(keycode);
+    SleepMs(holdMs);
+    XKeyUp(keycode);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 20) {
+        if (condition()) return true;
+        SleepMs(20);
+    }
+    return false;
+}
