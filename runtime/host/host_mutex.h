@@ -11,9 +11,9 @@
 // The codes the lock commands return (0 on success). Callers know these
 // numbers; 36 is kept although this OS numbers its own deadlock error otherwise.
 enum HostMutexCode : int {
-    kMutexNotOwner = 1,      // unlock by a thread that does not hold it, or of a free lock
-    kMutexNoMemory = 12,     // create: no memory for it
-    kMutexMissing = 22,      // no mutex (or no place for one)
+    kMutexNotOwner = 1,        // unlock by a thread that does not hold it, or of a free lock
+    kMutexNoMemory = 12,       // create: no memory for it
+    kMutexMissing = 22,        // no mutex (or no place for one)
     kMutexWouldDeadlock = 36,  // lock by the thread that already holds it
 };
 

@@ -16,8 +16,6 @@ pthread_mutex_t* Native(PlatformMutex* mutex) {
     return std::launder(reinterpret_cast<pthread_mutex_t*>(mutex->storage));
 }
 
-thread_local uint32_t cachedThreadId = 0;
-
 }  // namespace
 
 bool PlatformInitMutex(PlatformMutex* mutex) {
@@ -32,10 +30,7 @@ bool PlatformTryLockMutex(PlatformMutex* mutex) { return ::pthread_mutex_trylock
 
 void PlatformUnlockMutex(PlatformMutex* mutex) { ::pthread_mutex_unlock(Native(mutex)); }
 
-uint32_t PlatformThreadId() {
-    if (cachedThreadId == 0) cachedThreadId = static_cast<uint32_t>(::gettid());
-    return cachedThreadId;
-}
+uint32_t PlatformReadThreadId() { return static_cast<uint32_t>(::gettid()); }
 
 bool PlatformStartThread(PlatformThreadEntry entry, void* argument, PlatformThread* thread) {
     pthread_t started{};

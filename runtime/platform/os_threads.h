@@ -18,9 +18,15 @@ void PlatformLockMutex(PlatformMutex* mutex);
 bool PlatformTryLockMutex(PlatformMutex* mutex);
 void PlatformUnlockMutex(PlatformMutex* mutex);
 
-// The calling thread's id, never 0; read from the OS once per thread, so a
-// call costs no system call.
-uint32_t PlatformThreadId();
+// The calling thread's id from the OS (a system call).
+uint32_t PlatformReadThreadId();
+// The calling thread's id, never 0. Read from the OS once per thread and kept
+// inline, so that the lock's owner check costs neither a system call nor a call.
+inline uint32_t PlatformThreadId() {
+    static thread_local uint32_t id = 0;
+    if (id == 0) id = PlatformReadThreadId();
+    return id;
+}
 
 // An OS thread as the OS names it.
 using PlatformThread = uint64_t;

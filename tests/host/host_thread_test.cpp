@@ -13,7 +13,7 @@ namespace {
 
 struct Job {
     int32_t value = 0;
-    uint32_t threadId = 0;  // where the function ran
+    std::atomic<uint32_t> threadId{0};  // where the function ran
     std::atomic<bool> release{true};  // the function returns once this is set
     std::atomic<bool> done{false};
 };
@@ -55,6 +55,7 @@ TEST(StartThread, ManyThreadsEachGetTheirOwnArgument) {
 
 TEST(StartThread, WithoutKeepingTheHandleGivesZeroAndStillRuns) {
     static Job job;  // outlives the test: nothing waits for this thread's end
+    job.done = false;
     EXPECT_EQ(StartThread(RunJob, &job, false), kNoThread);
     while (!job.done) SleepMs(1);
 }
@@ -84,6 +85,7 @@ TEST(StartThread, WaitingInStepsUntilTheThreadEnds) {
 
 TEST(StartThread, AReleasedThreadRunsOnAndEndsByItself) {
     static Job job;
+    job.done = false;
     job.release = false;
     const ThreadHandle thread = StartThread(RunJob, &job, true);
     ReleaseThread(thread);
