@@ -27,7 +27,7 @@ bool gSoftwareChecked = false;
 
 // The software-driver warning: a log line always; a message box only when the
 // program ships "opengldriver.txt" (its text, or the built-in one when empty).
-void CheckSoftwareDriver() {
+void CheckSoftwareDriver(PlatformWindow* window) {
     if (gSoftwareChecked) return;
     gSoftwareChecked = true;
     if (!PlatformGLIsSoftware()) return;
@@ -40,7 +40,7 @@ void CheckSoftwareDriver() {
     const int32_t length = got > 0 ? static_cast<int32_t>(got) : 0;
     note[length] = 0;
     const TextView text = length > 0 ? TextView(note, length) : TextView(kDriverBoxText);
-    PlatformShowWarningBox(kDriverBoxTitle, Latin1ToUtf8(text).c_str());
+    PlatformShowWarningBox(window, kDriverBoxTitle, Latin1ToUtf8(text).c_str());
 }
 
 void ReadCapabilities(OpenGLVirazuze& renderer) {
@@ -115,7 +115,7 @@ bool CreateMainWindow(OpenGLVirazuze& renderer, int32_t width, int32_t height, i
         return false;
     }
 
-    CheckSoftwareDriver();
+    CheckSoftwareDriver(state.window);
     PlatformGLClear(true, true);
     PlatformWindowClientSize(state.window, state.width, state.height);
 
@@ -147,6 +147,7 @@ bool SetWindowedMode(OpenGLVirazuze& renderer) {
     PlatformShowWindow(state.window);
     ResetViewport(renderer);
     state.fullScreen = false;
+    state.hidden = false;
     return true;
 }
 
@@ -189,6 +190,7 @@ void HideWindowMode(OpenGLVirazuze& renderer) {
     if (state.fullScreen) PlatformLeaveFullScreen(state.window);
     PlatformHideWindow(state.window);
     state.fullScreen = false;
+    state.hidden = true;
     PumpMessages(&renderer, nullptr);
 }
 
@@ -226,7 +228,9 @@ void HandleWindowEvent(const PlatformEvent& event) {
             break;
         case PlatformEventKind::FocusLost:
         case PlatformEventKind::FocusGained: {
-            if (host.settings.debugRun != 0 || renderer == nullptr) break;
+            // A window hidden on purpose loses the focus as it hides; a
+            // program started hidden runs in the background, never paused.
+            if (host.settings.debugRun != 0 || renderer == nullptr || renderer->window.hidden) break;
             const bool lost = event.kind == PlatformEventKind::FocusLost;
             const BasicString caption = lost ? StringConcat(host.windowCaption, " <pause>") : host.windowCaption;
             PlatformSetWindowTitle(renderer->window.window, Latin1ToUtf8(caption).c_str());

@@ -14,6 +14,7 @@ struct WindowState {
     int32_t width = 0, height = 0;     // client size in pixels
     int32_t depth = 0;                 // colour depth in bits
     bool fullScreen = false;
+    bool hidden = false;  // hidden on purpose (a program started hidden)
     int32_t samples = 0;  // multisample count asked for at creation (0: none)
     double creationTime = 0;  // program time right after creation
     bool bgraSupported = false;  // the GL takes BGRA pixel data

@@ -59,9 +59,16 @@ void Translate(const SDL_Event& from, PlatformEvent& to) {
 
 bool PlatformVideoStart(const char*& error) {
     if (!gVideoStarted) {
-        // Synthetic and real key presses alike reach the program through
-        // events; the screen saver stays off while the program runs (the
-        // window system's default).
+        // The X window system only: without a display there is no window
+        // (the off-screen driver would pretend there was one). The screen
+        // saver stays off while the program runs (the window system's default).
+        if (SDL_getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        const char* display = SDL_getenv("DISPLAY");
+        if (display == nullptr || display[0] == 0) {
+            gVideoError = "no X display (DISPLAY is not set)";
+            error = gVideoError.c_str();
+            return false;
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             gVideoError = SDL_GetError();
             error = gVideoError.c_str();
@@ -211,8 +218,9 @@ void PlatformBeep(PlatformWindow* window) {
     }
 }
 
-void PlatformShowWarningBox(const char* title, const char* text) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr);
+void PlatformShowWarningBox(PlatformWindow* owner, const char* title, const char* text) {
+    // With its owner given, the box is the X window system's own.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, owner != nullptr ? owner->window : nullptr);
 }
 
 bool PlatformPollEvent(PlatformEvent& event) {

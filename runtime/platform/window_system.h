@@ -51,8 +51,9 @@ void PlatformLeaveFullScreen(PlatformWindow* window);
 
 // The warning sound of a refused request.
 void PlatformBeep(PlatformWindow* window);
-// A message box with a warning sign and an OK button; blocks until dismissed.
-void PlatformShowWarningBox(const char* title, const char* text);
+// A message box with a warning sign and an OK button, in front of its owner
+// window; blocks until dismissed.
+void PlatformShowWarningBox(PlatformWindow* owner, const char* title, const char* text);
 
 enum class PlatformEventKind {
     Other,        // anything the run-time does not handle

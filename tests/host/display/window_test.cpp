@@ -329,7 +329,7 @@ TEST_F(WindowTest, HiddenStartKeepsTheWindowUnmapped) {
     StartProgram();
     EXPECT_EQ(WaitForReport(), "samples=0 fullscreen=0 size=640x120");
     const XWindowId window = WaitForXWindow("Hidden", 10000);
-    ASSERT_NE(window, 0u);
+    ASSERT_NE(window, 0u) << ::testing::PrintToString(XWindowNames());
     EXPECT_FALSE(QueryXWindow(window).viewable);
     EXPECT_EQ(StopProgram(), 0);
 }
@@ -342,7 +342,7 @@ TEST_F(WindowTest, DriverNoteFileShowsOneWarningBoxThatReturnDismisses) {
         std::ofstream(Path("opengldriver.txt")) << note;
         StartProgram();
         const XWindowId box = WaitForXWindow("No OpenGL Hardware Drivers", 20000);
-        ASSERT_NE(box, 0u) << "note '" << note << "'";
+        ASSERT_NE(box, 0u) << "note '" << note << "' " << ::testing::PrintToString(XWindowNames());
         EXPECT_EQ(ReadFile(Path("stdout.txt")), "");  // the start waits for the box
         FocusXWindow(box);
         PressXKey(36);  // Return
