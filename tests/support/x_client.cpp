@@ -67,18 +67,19 @@ std::vector<Window> Candidates(Display* display) {
 
 }  // namespace
 
-XWindowId FindXWindow(const std::string& name) {
+XWindowId FindXWindow(const std::string& name, bool prefix) {
     Display* display = Connection();
     if (display == nullptr) return 0;
     for (Window window : Candidates(display)) {
-        if (NameOf(display, window) == name) return window;
+        const std::string found = NameOf(display, window);
+        if (prefix ? found.rfind(name, 0) == 0 : found == name) return window;
     }
     return 0;
 }
 
-XWindowId WaitForXWindow(const std::string& name, int timeoutMs) {
+XWindowId WaitForXWindow(const std::string& name, int timeoutMs, bool prefix) {
     XWindowId found = 0;
-    WaitUntil([&] { return (found = FindXWindow(name)) != 0; }, timeoutMs);
+    WaitUntil([&] { return (found = FindXWindow(name, prefix)) != 0; }, timeoutMs);
     return found;
 }
 
@@ -109,6 +110,16 @@ XWindowInfo QueryXWindow(XWindowId window) {
     geometry.height = attributes.height;
     geometry.viewable = attributes.map_state == IsViewable;
     return geometry;
+}
+
+uint32_t XWindowPixel(XWindowId window, int x, int y) {
+    Display* display = Connection();
+    if (display == nullptr) return 0;
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    const auto pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);  // 24-bit TrueColor
+    XDestroyImage(image);
+    return pixel;
 }
 
 void XScreenSize(int& width, int& height) {

@@ -15,15 +15,18 @@ struct XWindowInfo {
     bool viewable = false;
 };
 
-// Top-level windows whose name (UTF-8) is exactly name; 0 when none.
-XWindowId FindXWindow(const std::string& name);
+// A top-level window whose name (UTF-8) is exactly name, or only starts with
+// it when prefix is set; 0 when none.
+XWindowId FindXWindow(const std::string& name, bool prefix = false);
 // Waits up to timeoutMs for such a window; 0 when none appeared.
-XWindowId WaitForXWindow(const std::string& name, int timeoutMs);
+XWindowId WaitForXWindow(const std::string& name, int timeoutMs, bool prefix = false);
 // The names of all top-level windows (and of their direct children, where
 // toolkits put the named window).
 std::vector<std::string> XWindowNames();
 std::string XWindowName(XWindowId window);
 XWindowInfo QueryXWindow(XWindowId window);
+// The colour 0xRRGGBB at (x, y) of the window's client area, as the X server shows it.
+uint32_t XWindowPixel(XWindowId window, int x, int y);
 // The screen's size.
 void XScreenSize(int& width, int& height);
 // Gives the window the keyboard focus and raises it.

@@ -113,3 +113,16 @@ TEST(TextEncoding, Utf8ToLatin1Cases) {
     Utf8ToLatin1(empty);
     EXPECT_EQ(empty.text, SharedEmptyText);
 }
+
+TEST(TextEncoding, Latin1ToUtf8AndBackForEveryByte) {
+    EXPECT_EQ(Latin1ToUtf8("Gr\xfc\xdf" "e"), "Gr\xc3\xbc\xc3\x9f" "e");
+    EXPECT_EQ(Latin1ToUtf8(TextView("a\0b", 3)), "a");  // a zero byte ends the text
+    EXPECT_EQ(Latin1ToUtf8(""), "");
+    std::string every;
+    for (int c = 1; c < 256; ++c) every += static_cast<char>(c);
+    const std::string utf8 = Latin1ToUtf8(View(every));
+    EXPECT_EQ(utf8.size(), every.size() + 128);  // two bytes for each of 0x80-0xFF
+    BasicString back = StringConcat(View(utf8), TextView(""));
+    Utf8ToLatin1(back);
+    EXPECT_EQ(Bytes(back), every);
+}

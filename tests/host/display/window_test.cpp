@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,6 +34,7 @@ struct Probe {
     const char* caption = "Probe";
     std::string stopFile;  // the main program ends when this file exists
     void (*beforeLoop)() = nullptr;
+    const char* extensionOverride = nullptr;  // MESA_EXTENSION_OVERRIDE for the driver
 };
 Probe gProbe;
 
@@ -95,6 +97,7 @@ protected:
         child_ = StartChild(
             [start, show] {
                 if (::chdir(start.c_str()) != 0) ::_exit(97);
+                if (gProbe.extensionOverride != nullptr) ::setenv("MESA_EXTENSION_OVERRIDE", gProbe.extensionOverride, 1);
                 ProgramDefinition program;
                 program.applySettings = ProbeSettings;
                 program.mainProgram = ProbeMain;
@@ -149,6 +152,49 @@ TEST_F(WindowTest, StartLogsItsStepsInOrderAndTheEndReleasesEverything) {
         "TSM_ON_QUIT\nShut down TSM\ntsm is shut down\n";
     EXPECT_EQ(ReadLog(), expected);
     EXPECT_EQ(Stdout(), "samples=0 fullscreen=0 size=640x120\nexit\n");
+}
+
+// Capabilities come from the extension string, names matched as whole words.
+// The driver's string changes with MESA_EXTENSION_OVERRIDE (it also drops its
+// always-on names then), so the flags are checked against the string itself.
+TEST_F(WindowTest, CapabilitiesFollowTheExtensionString) {
+    for (const char* override : {"", "-GL_EXT_bgra", "-GL_ARB_fragment_program"}) {
+        SetUp();
+        gProbe.extensionOverride = override;
+        gProbe.beforeLoop = [] {
+            const GLCapabilities& gl = Renderer()->gl;
+            std::printf("multitexture=%d shaders=%d bgra=%d\n%s\n", gl.multitexture, gl.shaderObjects,
+                        Renderer()->window.bgraSupported, PlatformGLExtensions().c_str());
+            std::fflush(stdout);
+        };
+        StartProgram();
+        WaitForReport();
+        EXPECT_EQ(StopProgram(), 0);
+        const std::string out = Stdout();
+        const size_t flags = out.find("multitexture=");
+        ASSERT_NE(flags, std::string::npos) << out;
+        const size_t listStart = out.find('\n', flags) + 1;
+        const std::string extensions = out.substr(listStart, out.find('\n', listStart) - listStart);
+        const std::string words = " " + extensions + " ";
+        auto has = [&](const char* name) { return words.find(" " + std::string(name) + " ") != std::string::npos; };
+        const bool bgra = extensions.find("GL_EXT_bgra") != std::string::npos ||
+                          extensions.find("_texture_format_BGRA8888") != std::string::npos;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "multitexture=%d shaders=%d bgra=%d", has("GL_ARB_multitexture"),
+                      has("GL_ARB_fragment_program"), bgra);
+        EXPECT_EQ(out.substr(flags, std::strlen(expected)), expected) << "override '" << override << "'";
+        if (std::strcmp(override, "-GL_ARB_fragment_program") == 0) {
+            EXPECT_FALSE(has("GL_ARB_fragment_program"));
+            EXPECT_TRUE(has("GL_ARB_fragment_program_shadow"));  // starts with the name, is not it
+        }
+        // Without BGRA the log names the whole extension string.
+        const std::string log = ReadLog();
+        EXPECT_NE(log.find(bgra ? "flip - 1st call\nBGRA ext supported\nTexture size limit: 16384\n"
+                                : "flip - 1st call\nBGRA ext NOT supported\n" + extensions + "\nTexture size limit: "),
+                  std::string::npos)
+            << log;
+        TearDown();
+    }
 }
 
 TEST_F(WindowTest, WindowedClientAreaHasTheAskedSizeCentredOnTheScreen) {
