@@ -3,31 +3,96 @@
 #include <cmath>
 #include <cstdio>
 
+#include "runtime/host/debug_log.h"
 #include "runtime/host/main_window.h"
 #include "runtime/host/program_end.h"
 #include "runtime/host/program_timer.h"
 #include "runtime/host/runtime_host.h"
+#include "runtime/input/input_devices.h"
+#include "runtime/input/joysticks.h"
+#include "runtime/input/keyboard.h"
+#include "runtime/input/mouse.h"
+#include "runtime/platform/os_services.h"
 #include "runtime/values/last_error.h"
+#include "runtime/values/number_text.h"
 
 namespace {
 
-// Key positions (USB usage numbers) of the end keys.
-constexpr int32_t kKeyEscape = 41;
-constexpr int32_t kKeyF4 = 61;
-constexpr int32_t kKeyLeftAlt = 226;
+// End keys, by key number.
+constexpr int32_t kKeyEscape = 1;
+constexpr int32_t kKeyEscapeAlternative = 129;
+constexpr int32_t kKeyLeftAlt = 56;
+constexpr int32_t kKeyF4 = 62;
 
 // Pacing sleeps only while more than this many milliseconds remain, and wakes
-// this much early; the rest is spent pumping events.
+// this much early; the rest is spent reading events.
 constexpr double kSleepAbove = 7;
 constexpr double kWakeEarly = 3;
 constexpr double kSpinAbove = 1;
 
+constexpr int kIdleRounds = 15;
+constexpr double kIdleNapMs = 5;
+constexpr double kPauseNapMs = 200;
+
 PlatformEvent gCurrentEvent;
 
-bool EndKeysDown() {
-    const bool escape = EscapeEndsProgram() != 0 && PlatformKeyIsDown(kKeyEscape);
-    return escape || (PlatformKeyIsDown(kKeyLeftAlt) && PlatformKeyIsDown(kKeyF4));
+bool KeyStateDown(int32_t code) {
+    const InputDevices* input = Input();
+    return input != nullptr && (input->keyState[code & 255] & 0x80) != 0;
 }
+
+bool EscapePressed() {
+    return EscapeEndsProgram() != 0 && (KeyStateDown(kKeyEscapeAlternative) || KeyStateDown(kKeyEscape));
+}
+
+void EndWithoutError() {
+    SetLastError(kErrorSuccess);
+    EndProgram();
+}
+
+// The program's "TSM_WIN32_MSG", looked up once for the whole run.
+MessageHook ProgramMessageHook() {
+    RuntimeHost& host = Host();
+    if (!host.messageHookLooked) {
+        host.messageHookLooked = true;
+        for (const FunctionTableEntry* entry = host.functionTable;
+             entry != nullptr && entry->function != nullptr; ++entry) {
+            if (entry->name != nullptr && CompareTexts(Compare::Equal, "TSM_WIN32_MSG", entry->name) != 0) {
+                host.messageHook = entry->function;
+                break;
+            }
+        }
+    }
+    return host.messageHook;
+}
+
+void PumpOrEnd() {
+    if (!PumpMessages(Renderer(), ProgramMessageHook())) EndWithoutError();
+}
+
+void PauseLoop() {
+    RuntimeHost& host = Host();
+    std::fputs("pause loop in showscreen/hibernate\n", stdout);
+    std::fflush(stdout);
+    while (host.paused && !host.activateRequest) {
+        PumpOrEnd();
+        SleepMs(kPauseNapMs);
+    }
+    std::fputs("pause loop ended\n", stdout);
+    std::fflush(stdout);
+}
+
+bool AnyJoystickActive() {
+    for (int32_t index = 0; index < JoystickCount(); ++index) {
+        for (int32_t button = 0; button < kPlatformJoystickButtons; ++button) {
+            if (JoystickButton(index, button) != 0) return true;
+        }
+        if (JoystickHatX(index) != 0 || JoystickHatY(index) != 0) return true;
+    }
+    return false;
+}
+
+bool AnyMouseButtonDown() { return (ReadMouse(false).buttons & 3u) != 0; }
 
 }  // namespace
 
@@ -38,20 +103,18 @@ void PresentFrame() {
         std::fputs("activate\n", stdout);
         if (renderer != nullptr) PlatformShowWindow(renderer->window.window);
         std::fputs("ok\n", stdout);
+        std::fflush(stdout);
         host.activateRequest = false;
     }
     host.frameTimePrevious = host.frameTimeNow;
     host.frameTimeNow = ProgramTime();
+    while (host.paused) IdleStep();
 
-    if (EndKeysDown()) {
-        SetLastError(kErrorSuccess);
-        EndProgram();
-    }
-    PumpMessages(renderer, nullptr);
-    if (!PresentFrameAndPace(renderer, nullptr)) {
-        SetLastError(kErrorSuccess);
-        EndProgram();
-    }
+    PollInput();
+    if (EscapePressed() || (KeyStateDown(kKeyLeftAlt) && KeyStateDown(kKeyF4))) EndWithoutError();
+    const MessageHook hook = ProgramMessageHook();
+    if (!PumpMessages(renderer, hook) || !PresentFrameAndPace(renderer, hook)) EndWithoutError();
+    if (renderer != nullptr) ResetViewport(*renderer);
 }
 
 bool PresentFrameAndPace(OpenGLVirazuze* renderer, MessageHook hook) {
@@ -61,7 +124,7 @@ bool PresentFrameAndPace(OpenGLVirazuze* renderer, MessageHook hook) {
     }
     FramePacing& pacing = Host().pacing;
     for (;;) {
-        PumpMessages(renderer, hook);
+        if (!PumpMessages(renderer, hook)) return false;
         const double wait = pacing.nextFrameTime - ProgramTime();
         if (wait > kSleepAbove) {
             SleepMs(std::round(wait - kWakeEarly));
@@ -90,6 +153,7 @@ bool PumpMessages(OpenGLVirazuze* renderer, MessageHook hook) {
             hook();
         }
         if (!PlatformPollEvent(event)) break;
+        InputHandleEvent(event);
         HandleWindowEvent(event);
     }
     return true;
@@ -119,3 +183,58 @@ void SetPauseEnabled(int32_t flag) {
 void SetEscapeEndsProgram(int32_t flag) { Host().escapeEndsProgram = flag != 0; }
 
 int32_t EscapeEndsProgram() { return Host().escapeEndsProgram ? 1 : 0; }
+
+void IdleStep() {
+    const MouseRead start = ReadMouse(false);
+    for (int round = 0; round < kIdleRounds; ++round) {
+        PumpOrEnd();
+        if (Host().paused) {
+            PauseLoop();
+            return;
+        }
+        PollInput();
+        if (EscapePressed()) EndWithoutError();
+        const MouseRead now = ReadMouse(false);
+        if (AnyKeyDown() || now.x != start.x || now.y != start.y || (now.buttons & 3u) != (start.buttons & 3u) ||
+            AnyJoystickActive()) {
+            return;
+        }
+        SleepMs(kIdleNapMs);
+    }
+}
+
+void WaitForKey() {
+    while (AnyKeyDown()) SleepMs(kIdleNapMs);
+    while (!AnyKeyDown()) {
+        PumpOrEnd();
+        IdleStep();
+    }
+    while (AnyKeyDown()) SleepMs(kIdleNapMs);
+}
+
+void WaitForMouseButton() {
+    while (AnyMouseButtonDown()) IdleStep();
+    while (!AnyMouseButtonDown()) IdleStep();
+    while (AnyMouseButtonDown()) IdleStep();
+}
+
+void DebuggerBreak(int32_t value) {
+    if (!PlatformDebuggerAttached()) return;
+    char text[24];
+    std::snprintf(text, sizeof text, "BP%x", static_cast<uint32_t>(value));
+    PlatformDebuggerOutput(text);
+    PlatformSetRelativeMouse(false);
+    RuntimeHost& host = Host();
+    host.paused = false;
+    PollKeyboard();
+    for (int32_t index = 0; index < JoystickCount(); ++index) ReadJoystick(index);
+    host.activateRequest = true;
+}
+
+void AssertValue(double value) {
+    if (value != 0) return;
+    const BasicString text = StringConcat(StringConcat("Assertion: Value = ", NumberToText(value)), "\n");
+    DebugOutput(text.text);
+    SetLastError(kErrorAssertion);
+    EndProgram();
+}

@@ -1,7 +1,9 @@
 // The frame presentation loop: programs draw into the back buffer and call
-// PresentFrame once per frame. It reads the window system's events, honours
-// the end keys, swaps the buffers, clears for the next frame and paces the
-// frame rate.
+// PresentFrame once per frame. It polls the input, honours the end keys,
+// reads the window system's events (through the program's "TSM_WIN32_MSG"
+// hook when it has one), swaps the buffers, clears for the next frame and
+// paces the frame rate; while the window has lost the focus it holds the
+// program in a pause loop.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +21,27 @@ bool PresentFrameAndPace(OpenGLVirazuze* renderer, MessageHook hook);
 // called before each event is taken from the queue; it reads that event
 // through CurrentWindowEvent.
 bool PumpMessages(OpenGLVirazuze* renderer, MessageHook hook);
-// The event the message hook is called for.
+// Command for the message hook: the event it is called for.
 const PlatformEvent& CurrentWindowEvent();
 
-// Pausing: while paused, the program's loop is held. The window pauses the
-// program when it loses the focus and resumes it when it gets it back, with
-// the program's "TSM_ON_PAUSE" and "TSM_ON_RESUME" called on each change.
+// Pausing: while paused the program's loop is held inside PresentFrame. The
+// window pauses the program when it loses the focus and resumes it when it
+// gets it back, calling the program's "TSM_ON_PAUSE" and "TSM_ON_RESUME".
 void SetPaused(int32_t flag);
 void SetPauseEnabled(int32_t flag);
 // Escape ends the program (on by default); Alt+F4 always does.
 void SetEscapeEndsProgram(int32_t flag);
 int32_t EscapeEndsProgram();
+
+// Waits up to about 75 ms for input (a key, the mouse, a joystick), reading
+// events meanwhile; holds the program while it is paused.
+void IdleStep();
+// Waits for a key press (after any held key is released), then for its release.
+void WaitForKey();
+// The same with the mouse buttons.
+void WaitForMouseButton();
+// With a debugger attached: "BP" and the value in hexadecimal to it, and the
+// program brought back to the front at the next frame.
+void DebuggerBreak(int32_t value);
+// A value of 0 ends the program with code 21 ("Assertion: Value = 0").
+void AssertValue(double value);

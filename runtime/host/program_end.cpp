@@ -73,8 +73,13 @@ int CallByName(TextView name) {
             return 1;
         }
     }
-    if (CompareTexts(Compare::Equal, name, "TSM_ON_QUIT") == 0 &&
-        CompareTexts(Compare::Equal, name, "TSM_WIN32_MSG") == 0) {
+    // The run-time's own callbacks are optional; only other names are
+    // reported, and only to an attached debugger.
+    bool known = false;
+    for (const char* callback : {"TSM_ON_QUIT", "TSM_WIN32_MSG", "TSM_ON_PAUSE", "TSM_ON_RESUME"}) {
+        known = known || CompareTexts(Compare::Equal, name, callback) != 0;
+    }
+    if (!known) {
         const BasicString message =
             StringConcat(StringConcat("CALLBYNAME \"", name), "\" *** failed ***\n");
         DebugOutput(message.text);

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "runtime/files/data_pack.h"
+#include "runtime/files/files_state.h"
 #include "runtime/host/debug_log.h"
 #include "runtime/host/frame_loop.h"
 #include "runtime/host/main_window.h"
 #include "runtime/host/program_end.h"
 #include "runtime/host/program_timer.h"
+#include "runtime/input/input_devices.h"
+#include "runtime/input/mouse.h"
 #include "runtime/platform/os_clock.h"
 #include "runtime/platform/os_files.h"
 #include "runtime/platform/os_services.h"
@@ -39,6 +42,16 @@ BasicString JoinCommandLine(int argc, char** argv) {
         if (quote) StringAppendChar(line, '"');
     }
     return line;
+}
+
+// The default font's file: the first of these names that resolves (on disk
+// or in the data pack); none leaves the built-in font.
+BasicString FindDefaultFont() {
+    for (const char* name : {"Media/smalfont.png", "Media/smalfont.bmp", "smalfont.png", "smalfont.bmp"}) {
+        BasicString found;
+        if (LoadWholeFile(Files().generalResolver, name, found, true)) return BasicString(name);
+    }
+    return BasicString();
 }
 
 void SetTimeStamps(double now) {
@@ -79,6 +92,7 @@ void InitialiseHost(bool show, TextView caption) {
     RandomSeed(StartSeed());
     DebugLog("Network\n");
     DebugLog("Input\n");
+    InputDevices& input = StartInput();
     DebugLog("Window mode\n");
     if (settings.fullScreen != 0) {
         SetFullScreenMode(renderer);
@@ -86,6 +100,7 @@ void InitialiseHost(bool show, TextView caption) {
         SetWindowedMode(renderer);
     }
     DebugLog("Create DXin\n");
+    CreateInputDevices(input, settings.exclusiveMouse != 0);
     DebugLog("reptr\n");
 
     DebugLog("getexe\n");
@@ -103,8 +118,10 @@ void InitialiseHost(bool show, TextView caption) {
 
     PresentFrameAndPace(&renderer, nullptr);
     ResetViewport(renderer);
+    renderer.defaultFontFile = FindDefaultFont();
     SetTimeStamps(ProgramTime());
     if (!show) HideWindowMode(renderer);
+    SetCursorVisible(settings.exclusiveMouse != 0 ? 0 : 1);
     DebugLog("Init Finalized\n");
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/values/string_value.h"
+
 struct PlatformWindow;
 struct PlatformContext;
 
@@ -35,6 +37,7 @@ public:
     GLCapabilities gl;
     int32_t desktopWidth = 0, desktopHeight = 0, desktopDepth = 0;  // at creation
     std::string failure;  // why the window could not be made
+    BasicString defaultFontFile;  // the default font found at start; empty: the built-in one
 
     // The clear after every presented frame: on, in black, from creation.
     bool clearEachFrame = true;

@@ -33,6 +33,7 @@ struct FunctionTableEntry {
 
 struct DataTable;
 struct FilesState;
+struct InputDevices;
 struct ModelStore;
 class OpenGLVirazuze;
 
@@ -61,6 +62,8 @@ struct RuntimeHost {
     bool pauseEnabled = true;       // losing the focus may pause the program
     bool escapeEndsProgram = true;
     bool activateRequest = false;   // bring the window to the front at the next frame
+    bool messageHookLooked = false;  // "TSM_WIN32_MSG" is looked up once
+    void (*messageHook)() = nullptr;
 
     BasicString windowCaption;
     int32_t exitCode = 0;      // the process's exit status at the program end; 0 unless a tool sets it
@@ -72,6 +75,7 @@ struct RuntimeHost {
     FilesState* files = nullptr;       // channels, data-pack resolvers, memory blocks
     ModelStore* models = nullptr;      // numbered 3D models, with or without a window
     OpenGLVirazuze* renderer = nullptr;  // the window, its GL context and what draws into it
+    InputDevices* input = nullptr;       // keyboard, mouse, joysticks, typed characters
 };
 
 RuntimeHost& Host();

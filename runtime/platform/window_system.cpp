@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include "runtime/platform/input_system.h"
+
 #include <string>
 
 struct PlatformWindow {
@@ -50,6 +52,18 @@ void Translate(const SDL_Event& from, PlatformEvent& to) {
             to.kind = from.type == SDL_KEYDOWN ? PlatformEventKind::KeyDown : PlatformEventKind::KeyUp;
             to.scancode = static_cast<int32_t>(from.key.keysym.scancode);
             to.repeat = from.key.repeat != 0;
+            break;
+        case SDL_TEXTINPUT:
+            to.kind = PlatformEventKind::Text;
+            SDL_strlcpy(to.text, from.text.text, sizeof to.text);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            to.kind = PlatformEventKind::MouseButtonDown;
+            to.button = PlatformButtonNumber(from.button.button);
+            break;
+        case SDL_MOUSEWHEEL:
+            to.kind = PlatformEventKind::MouseWheel;
+            to.wheel = from.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -from.wheel.y : from.wheel.y;
             break;
         default: break;
     }
@@ -237,9 +251,4 @@ bool PlatformPeekEvent(PlatformEvent& event) {
     if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) return false;
     Translate(next, event);
     return true;
-}
-
-bool PlatformKeyIsDown(int32_t scancode) {
-    if (!gVideoStarted || scancode <= 0 || scancode >= SDL_NUM_SCANCODES) return false;
-    return SDL_GetKeyboardState(nullptr)[scancode] != 0;
 }

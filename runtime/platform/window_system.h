@@ -63,19 +63,21 @@ enum class PlatformEventKind {
     FocusGained,
     KeyDown,
     KeyUp,
+    Text,         // typed text
+    MouseButtonDown,
+    MouseWheel,
 };
 
 struct PlatformEvent {
     PlatformEventKind kind = PlatformEventKind::Other;
     int32_t scancode = 0;  // keys: the USB usage number of the key's position
     bool repeat = false;   // keys: an automatic repeat
+    int32_t button = 0;    // mouse buttons: 0 left, 1 right, 2 middle, 3 and up further buttons
+    int32_t wheel = 0;     // the wheel's turn: positive away from the user
+    char text[32] = {};    // typed text, UTF-8, zero-terminated
 };
 
 // Removes the next event from the queue; false when it is empty.
 bool PlatformPollEvent(PlatformEvent& event);
 // The next event, left in the queue; false when it is empty.
 bool PlatformPeekEvent(PlatformEvent& event);
-
-// True while the key at this position (USB usage number) is held, as of the
-// last time events were read.
-bool PlatformKeyIsDown(int32_t scancode);
