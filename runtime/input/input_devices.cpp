@@ -121,7 +121,7 @@ void PollInput() {
     InputDevices* input = Input();
     if (input == nullptr) return;
     input->keyPollCounter = 0;
-    PollKeyboard();
+    PollKeyboard(true);
     ReadMouse(false);
     for (int32_t i = 0; i < input->joystickCount; ++i) ReadJoystick(i);
 }

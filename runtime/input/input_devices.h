@@ -34,7 +34,7 @@ struct InputDevices {
     // The keyboard as last polled, by key number: bit 7 set while down.
     uint8_t keyState[kKeyNumberCount] = {};
     // By window-system key position, from events: held now, and pressed since
-    // the last poll.
+    // the last frame's poll.
     bool held[kKeyPositionCount] = {};
     bool pressedSincePoll[kKeyPositionCount] = {};
     uint32_t keyPollCounter = 0;  // KeyDown calls since the last frame

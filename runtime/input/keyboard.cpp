@@ -19,7 +19,7 @@ void CountKeyTest(InputDevices& input) {
 
 }  // namespace
 
-void PollKeyboard() {
+void PollKeyboard(bool endOfFrame) {
     InputDevices* input = Input();
     if (input == nullptr) return;
     // The window system's pending events first: they carry the key changes.
@@ -29,7 +29,9 @@ void PollKeyboard() {
         const bool down = input->focused && (PositionDown(*input, at.first) || PositionDown(*input, at.second));
         input->keyState[code] = down ? 0x80 : 0;
     }
-    for (bool& pressed : input->pressedSincePoll) pressed = false;
+    if (endOfFrame) {
+        for (bool& pressed : input->pressedSincePoll) pressed = false;
+    }
 }
 
 int32_t KeyDown(int32_t code) {

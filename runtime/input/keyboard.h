@@ -6,8 +6,10 @@
 #include "runtime/values/string_value.h"
 
 // Refreshes the key state from the window system (its pending events first).
-// While the window has no focus every key is up.
-void PollKeyboard();
+// While the window has no focus every key is up. A key pressed and released
+// since the last frame's poll counts as down until the next frame's poll has
+// shown it: endOfFrame marks that poll.
+void PollKeyboard(bool endOfFrame = false);
 // 1 while the key is down. Every 129th call since the last frame refreshes the
 // keyboard first, so that a program's own "wait until released" loop ends.
 int32_t KeyDown(int32_t code);

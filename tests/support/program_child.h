@@ -1,0 +1,39 @@
+// A whole run-time program (start, main program, end) in a forked child of
+// the test, run from a given directory; the test watches its standard output.
+#pragma once
+
+#include <unistd.h>
+
+#include <string>
+
+#include "runtime/host/program_start.h"
+#include "support/child_program.h"
+#include "support/x_client.h"
+
+inline pid_t StartProgramChild(const ProgramDefinition& program, const std::string& directory,
+                               const std::string& stdoutPath) {
+    return StartChild(
+        [program, directory] {
+            if (::chdir(directory.c_str()) != 0) ::_exit(97);
+            static char name[] = "program";
+            char* argv[] = {name, nullptr};
+            RunProgram(1, argv, program);
+        },
+        stdoutPath);
+}
+
+// Waits until the file holds text (anywhere in it); false after timeoutMs.
+inline bool WaitForOutput(const std::string& path, const std::string& text, int timeoutMs) {
+    return WaitUntil(
+        [&] {
+            FILE* file = std::fopen(path.c_str(), "rb");
+            if (file == nullptr) return false;
+            std::string content;
+            char piece[4096];
+            size_t got = 0;
+            while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) content.append(piece, got);
+            std::fclose(file);
+            return content.find(text) != std::string::npos;
+        },
+        timeoutMs);
+}
