@@ -103,7 +103,7 @@ void InputHandleEvent(const PlatformEvent& event) {
             break;
         case PlatformEventKind::Text: TypeText(event.text); break;
         case PlatformEventKind::MouseButtonDown:
-            if (event.button >= 0 && event.button < 3) input->buttonsSinceRead |= 1u << event.button;
+            if (event.button >= 0 && event.button < 3) input->buttonsPressedSincePoll |= 1u << event.button;
             break;
         case PlatformEventKind::MouseWheel: input->wheelSinceRead += event.wheel; break;
         case PlatformEventKind::FocusLost:
@@ -122,6 +122,6 @@ void PollInput() {
     if (input == nullptr) return;
     input->keyPollCounter = 0;
     PollKeyboard(true);
-    ReadMouse(false);
+    PollMouse();
     for (int32_t i = 0; i < input->joystickCount; ++i) ReadJoystick(i);
 }

@@ -41,8 +41,11 @@ struct InputDevices {
     bool focused = true;
 
     MouseRecord mouse;
-    uint32_t buttonsSinceRead = 0;  // buttons pressed since the last mouse read
-    int32_t wheelSinceRead = 0;     // wheel turns since the last mouse read
+    // Buttons pressed since the last frame's poll, and those the poll saw:
+    // a click shorter than a frame is still seen through the next frame.
+    uint32_t buttonsPressedSincePoll = 0;
+    uint32_t buttonsAtPoll = 0;
+    int32_t wheelSinceRead = 0;  // wheel turns since the last mouse read
     bool cursorVisible = false;
     int32_t mouseLevel = kMouseShared;
 

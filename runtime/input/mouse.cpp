@@ -38,10 +38,8 @@ MouseRead ReadMouse(bool consume) {
     mouse.x = std::clamp(mouse.x, 0, std::max(width, 0));
     mouse.y = std::clamp(mouse.y, 0, std::max(height, 0));
 
-    // A click shorter than a frame still counts once; many wheel notches
-    // between two reads are one step.
-    read.buttons = held | input->buttonsSinceRead;
-    input->buttonsSinceRead = 0;
+    // Many wheel notches between two reads are one step.
+    read.buttons = held | input->buttonsAtPoll | input->buttonsPressedSincePoll;
     const int32_t step = (input->wheelSinceRead > 0) - (input->wheelSinceRead < 0);
     input->wheelSinceRead = 0;
 
@@ -58,6 +56,17 @@ MouseRead ReadMouse(bool consume) {
         mouse.wheelSum += step;
     }
     return read;
+}
+
+void PollMouse() {
+    InputDevices* input = Input();
+    if (input == nullptr) return;
+    int32_t x = 0, y = 0;
+    uint32_t held = 0;
+    PlatformMouseState(x, y, held);
+    input->buttonsAtPoll = held | input->buttonsPressedSincePoll;
+    input->buttonsPressedSincePoll = 0;
+    ReadMouse(false);
 }
 
 void MouseState(int32_t& x, int32_t& y, int32_t& button1, int32_t& button2) {

@@ -13,6 +13,8 @@ struct MouseRead {
 };
 
 MouseRead ReadMouse(bool consume);
+// The frame's poll: a read that consumes nothing and renews the buttons seen.
+void PollMouse();
 // Command: a consuming read; the position clamped to the screen, the first two buttons.
 void MouseState(int32_t& x, int32_t& y, int32_t& button1, int32_t& button2);
 // Command: the wheel's turns since the last consuming read (consuming).

@@ -10,11 +10,13 @@
 #include "support/child_program.h"
 #include "support/x_client.h"
 
+// before, when given, runs in the child first.
 inline pid_t StartProgramChild(const ProgramDefinition& program, const std::string& directory,
-                               const std::string& stdoutPath) {
+                               const std::string& stdoutPath, void (*before)() = nullptr) {
     return StartChild(
-        [program, directory] {
+        [program, directory, before] {
             if (::chdir(directory.c_str()) != 0) ::_exit(97);
+            if (before != nullptr) before();
             static char name[] = "program";
             char* argv[] = {name, nullptr};
             RunProgram(1, argv, program);

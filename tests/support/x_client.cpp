@@ -8,8 +8,15 @@
 
 namespace {
 
+// Windows come and go while the tests look at them (a program ends, a box is
+// dismissed): a request about a window that is gone is no reason to stop.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
 Display* Connection() {
-    static Display* display = XOpenDisplay(nullptr);
+    static Display* display = [] {
+        XSetErrorHandler(IgnoreErrors);
+        return XOpenDisplay(nullptr);
+    }();
     return display;
 }
 
