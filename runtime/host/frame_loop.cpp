@@ -67,7 +67,7 @@ MessageHook ProgramMessageHook() {
 }
 
 void PumpOrEnd() {
-    if (!PumpMessages(Renderer(), ProgramMessageHook())) EndWithoutError();
+    if (!PumpWindowEvents()) EndWithoutError();
 }
 
 void PauseLoop() {
@@ -93,6 +93,28 @@ bool AnyJoystickActive() {
 }
 
 bool AnyMouseButtonDown() { return (ReadMouse(false).buttons & 3u) != 0; }
+
+enum class IdleEnd { Quiet, Paused, Key, Mouse, Joystick };
+
+// The idle step, telling why it ended.
+IdleEnd IdleWait() {
+    const MouseRead start = ReadMouse(false);
+    for (int round = 0; round < kIdleRounds; ++round) {
+        PumpOrEnd();
+        if (Host().paused) {
+            PauseLoop();
+            return IdleEnd::Paused;
+        }
+        PollInput();
+        if (EscapePressed()) EndWithoutError();
+        if (AnyKeyDown()) return IdleEnd::Key;
+        const MouseRead now = ReadMouse(false);
+        if (now.x != start.x || now.y != start.y || (now.buttons & 3u) != (start.buttons & 3u)) return IdleEnd::Mouse;
+        if (AnyJoystickActive()) return IdleEnd::Joystick;
+        SleepMs(kIdleNapMs);
+    }
+    return IdleEnd::Quiet;
+}
 
 }  // namespace
 
@@ -132,16 +154,15 @@ bool PresentFrameAndPace(OpenGLVirazuze* renderer, MessageHook hook) {
             break;
         }
     }
-    if (pacing.frameTime > 0) {
-        // A late frame is caught up by at most one frame; after a longer
-        // delay the schedule starts again from now.
-        const double now = ProgramTime();
-        double next = pacing.nextFrameTime + pacing.frameTime;
-        if (next < now) next += pacing.frameTime;
-        if (next < now) next = now + pacing.frameTime;
-        pacing.nextFrameTime = next;
-    }
+    if (pacing.frameTime > 0) pacing.nextFrameTime = NextFrameTime(pacing.nextFrameTime, pacing.frameTime, ProgramTime());
     return true;
+}
+
+double NextFrameTime(double nextFrameTime, double frameTime, double now) {
+    double next = nextFrameTime + frameTime;
+    if (next < now) next += frameTime;
+    if (next < now) next = now + frameTime;
+    return next;
 }
 
 bool PumpMessages(OpenGLVirazuze* renderer, MessageHook hook) {
@@ -158,6 +179,8 @@ bool PumpMessages(OpenGLVirazuze* renderer, MessageHook hook) {
     }
     return true;
 }
+
+bool PumpWindowEvents() { return PumpMessages(Renderer(), ProgramMessageHook()); }
 
 const PlatformEvent& CurrentWindowEvent() { return gCurrentEvent; }
 
@@ -184,30 +207,15 @@ void SetEscapeEndsProgram(int32_t flag) { Host().escapeEndsProgram = flag != 0; 
 
 int32_t EscapeEndsProgram() { return Host().escapeEndsProgram ? 1 : 0; }
 
-void IdleStep() {
-    const MouseRead start = ReadMouse(false);
-    for (int round = 0; round < kIdleRounds; ++round) {
-        PumpOrEnd();
-        if (Host().paused) {
-            PauseLoop();
-            return;
-        }
-        PollInput();
-        if (EscapePressed()) EndWithoutError();
-        const MouseRead now = ReadMouse(false);
-        if (AnyKeyDown() || now.x != start.x || now.y != start.y || (now.buttons & 3u) != (start.buttons & 3u) ||
-            AnyJoystickActive()) {
-            return;
-        }
-        SleepMs(kIdleNapMs);
-    }
-}
+void IdleStep() { IdleWait(); }
 
 void WaitForKey() {
     while (AnyKeyDown()) SleepMs(kIdleNapMs);
-    while (!AnyKeyDown()) {
+    // The idle step's own key test has seen the press that ended it; a
+    // second test could miss a press already released.
+    for (;;) {
         PumpOrEnd();
-        IdleStep();
+        if (IdleWait() == IdleEnd::Key || AnyKeyDown()) break;
     }
     while (AnyKeyDown()) SleepMs(kIdleNapMs);
 }

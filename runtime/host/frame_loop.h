@@ -15,12 +15,18 @@ using MessageHook = void (*)();
 
 // Command, once per frame.
 void PresentFrame();
+// When the frame after the one due at nextFrameTime may be shown: one frame
+// time later; a late frame is caught up by at most one frame, and after a
+// longer delay the schedule starts again from now.
+double NextFrameTime(double nextFrameTime, double frameTime, double now);
 // Swap, clear, pace. False when the window system failed.
 bool PresentFrameAndPace(OpenGLVirazuze* renderer, MessageHook hook);
 // Handles every waiting event of the window system. With a hook, the hook is
 // called before each event is taken from the queue; it reads that event
 // through CurrentWindowEvent.
 bool PumpMessages(OpenGLVirazuze* renderer, MessageHook hook);
+// PumpMessages with the program's own hook, for readers of input between frames.
+bool PumpWindowEvents();
 // Command for the message hook: the event it is called for.
 const PlatformEvent& CurrentWindowEvent();
 

@@ -125,6 +125,20 @@ void InitialiseHost(bool show, TextView caption) {
     DebugLog("Init Finalized\n");
 }
 
+BasicString CommandLine() {
+    const BasicString& line = Host().commandLine;
+    int32_t at = 0;
+    if (line.length > 0 && line.text[0] == '"') {
+        for (at = 1; at < line.length && line.text[at] != '"'; ++at) {
+        }
+        ++at;
+    } else {
+        while (at < line.length && line.text[at] != ' ') ++at;
+    }
+    if (at < line.length) ++at;  // the blank after the name
+    return at < line.length ? BasicString(line.text + at) : BasicString();
+}
+
 void RunProgram(int argc, char** argv, const ProgramDefinition& program) {
     RuntimeHost& host = Host();
     host.commandLine = JoinCommandLine(argc, argv);

@@ -14,6 +14,9 @@ struct ProgramDefinition {
 
 // Runs the whole program and ends the process; never returns.
 [[noreturn]] void RunProgram(int argc, char** argv, const ProgramDefinition& program);
+// Command: the arguments the program was started with, as one text (the
+// program's own name left out; an argument with a blank in double quotes).
+BasicString CommandLine();
 // The host's start steps, in order, with their log lines. When no window can
 // be made the start stops after saying so; the main program still runs.
 void InitialiseHost(bool show, TextView caption);

@@ -32,6 +32,7 @@ void ReleaseInput() {
 void ReleaseAllKeys(InputDevices& input) {
     std::memset(input.held, 0, sizeof input.held);
     std::memset(input.pressedSincePoll, 0, sizeof input.pressedSincePoll);
+    std::memset(input.pressedShown, 0, sizeof input.pressedShown);
     std::memset(input.keyState, 0, sizeof input.keyState);
 }
 

@@ -33,10 +33,13 @@ struct JoystickSlot {
 struct InputDevices {
     // The keyboard as last polled, by key number: bit 7 set while down.
     uint8_t keyState[kKeyNumberCount] = {};
-    // By window-system key position, from events: held now, and pressed since
-    // the last frame's poll.
+    // By window-system key position, from events: held now; pressed since the
+    // last frame's poll; pressed before it and shown by it. A press counts as
+    // down until a key test has seen it or a whole frame has passed, so that
+    // a press shorter than a frame is not lost.
     bool held[kKeyPositionCount] = {};
     bool pressedSincePoll[kKeyPositionCount] = {};
+    bool pressedShown[kKeyPositionCount] = {};
     uint32_t keyPollCounter = 0;  // KeyDown calls since the last frame
     bool focused = true;
 

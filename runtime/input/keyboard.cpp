@@ -9,7 +9,15 @@ namespace {
 constexpr uint32_t kCallsPerRefresh = 129;
 
 bool PositionDown(const InputDevices& input, int16_t position) {
-    return position > 0 && (input.held[position] || input.pressedSincePoll[position]);
+    return position > 0 && (input.held[position] || input.pressedSincePoll[position] || input.pressedShown[position]);
+}
+
+// A test that found the key down has seen its press.
+void SeePress(InputDevices& input, int32_t code) {
+    const KeyPositions at = KeyNumberPositions(code & 255);
+    for (const int16_t position : {at.first, at.second}) {
+        if (position > 0) input.pressedSincePoll[position] = input.pressedShown[position] = false;
+    }
 }
 
 // Counts a key test; every 129th since the last frame refreshes the keyboard.
@@ -23,14 +31,17 @@ void PollKeyboard(bool endOfFrame) {
     InputDevices* input = Input();
     if (input == nullptr) return;
     // The window system's pending events first: they carry the key changes.
-    PumpMessages(Renderer(), nullptr);
+    PumpWindowEvents();
+    if (endOfFrame) {
+        for (int32_t position = 0; position < kKeyPositionCount; ++position) {
+            input->pressedShown[position] = input->pressedSincePoll[position];
+            input->pressedSincePoll[position] = false;
+        }
+    }
     for (int32_t code = 0; code < kKeyNumberCount; ++code) {
         const KeyPositions at = KeyNumberPositions(code);
         const bool down = input->focused && (PositionDown(*input, at.first) || PositionDown(*input, at.second));
         input->keyState[code] = down ? 0x80 : 0;
-    }
-    if (endOfFrame) {
-        for (bool& pressed : input->pressedSincePoll) pressed = false;
     }
 }
 
@@ -38,7 +49,9 @@ int32_t KeyDown(int32_t code) {
     InputDevices* input = Input();
     if (input == nullptr) return 0;
     CountKeyTest(*input);
-    return (input->keyState[code & 255] & 0x80) != 0 ? 1 : 0;
+    if ((input->keyState[code & 255] & 0x80) == 0) return 0;
+    SeePress(*input, code);
+    return 1;
 }
 
 bool AnyKeyDown() {
@@ -46,7 +59,10 @@ bool AnyKeyDown() {
     if (input == nullptr) return false;
     for (int32_t code = 0; code < 255; ++code) {
         CountKeyTest(*input);
-        if ((input->keyState[code] & 0x80) != 0) return true;
+        if ((input->keyState[code] & 0x80) != 0) {
+            SeePress(*input, code);
+            return true;
+        }
     }
     return false;
 }

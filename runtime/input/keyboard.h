@@ -7,8 +7,8 @@
 
 // Refreshes the key state from the window system (its pending events first).
 // While the window has no focus every key is up. A key pressed and released
-// since the last frame's poll counts as down until the next frame's poll has
-// shown it: endOfFrame marks that poll.
+// counts as down until a key test has seen it, or through the frame after the
+// press (the frame's own poll passes endOfFrame).
 void PollKeyboard(bool endOfFrame = false);
 // 1 while the key is down. Every 129th call since the last frame refreshes the
 // keyboard first, so that a program's own "wait until released" loop ends.

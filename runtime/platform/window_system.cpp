@@ -237,18 +237,29 @@ void PlatformShowWarningBox(PlatformWindow* owner, const char* title, const char
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, owner != nullptr ? owner->window : nullptr);
 }
 
+namespace {
+
+// Both read the queue the same way, so that a peeked event is the one the
+// next poll removes (the window system's own poll may end a round early).
+bool NextEvent(SDL_Event& next, SDL_eventaction action) {
+    if (!gVideoStarted) return false;
+    if (SDL_PeepEvents(&next, 1, action, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) return true;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(&next, 1, action, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+}
+
+}  // namespace
+
 bool PlatformPollEvent(PlatformEvent& event) {
     SDL_Event next;
-    if (!gVideoStarted || SDL_PollEvent(&next) == 0) return false;
+    if (!NextEvent(next, SDL_GETEVENT)) return false;
     Translate(next, event);
     return true;
 }
 
 bool PlatformPeekEvent(PlatformEvent& event) {
-    if (!gVideoStarted) return false;
-    SDL_PumpEvents();
     SDL_Event next;
-    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) return false;
+    if (!NextEvent(next, SDL_PEEKEVENT)) return false;
     Translate(next, event);
     return true;
 }

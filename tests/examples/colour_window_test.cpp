@@ -41,8 +41,10 @@ TEST_F(ColourWindowTest, ShowsAColourAndTheFrameTimeThenEndsAfterItsFrames) {
     const XWindowInfo info = QueryXWindow(window);
     EXPECT_EQ(info.width, 640);
     EXPECT_EQ(info.height, 360);
-    // Every channel of its colours lies between 40 and 220.
-    const uint32_t pixel = XWindowPixel(window, 320, 180);
+    // Every channel of its colours lies between 40 and 220 (before its first
+    // frame the window is black).
+    uint32_t pixel = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (pixel = XWindowPixel(window, 320, 180)) != 0; }, 5000));
     for (int shift : {0, 8, 16}) {
         const uint32_t level = (pixel >> shift) & 0xFF;
         EXPECT_GE(level, 40u) << std::hex << pixel;

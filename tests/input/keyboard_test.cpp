@@ -64,6 +64,19 @@ void ReportTyped() {
     std::fflush(stdout);
 }
 
+// Prints each typed character as it arrives, in hexadecimal.
+void EchoTyped() {
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (int frame = 0; frame < 20000 && !Stopped(); ++frame) {
+        PresentFrame();
+        for (int32_t c = PopTypedCharacter(); c != 0; c = PopTypedCharacter()) {
+            std::printf("%02x ", c);
+            std::fflush(stdout);
+        }
+    }
+}
+
 class KeyboardTest : public TempDirTest {
 protected:
     void SetUp() override {
@@ -203,7 +216,7 @@ TEST_F(KeyboardTest, TypedCharactersKeepTheFirstSixteen) {
     Start(ReportTyped);
     ASSERT_TRUE(WaitForOutput(Out(), "ready\n", 10000));
     ASSERT_EQ(std::system("xdotool type --delay 40 abcdefghijklmnopqrst"), 0);
-    WaitUntil([] { return false; }, 300);
+    WaitUntil([] { return false; }, 1000);
     EXPECT_EQ(Stop(), 0);
     EXPECT_NE(ReadFile(Path("out.txt")).find("typed 61 62 63 64 65 66 67 68 69 6a 6b 6c 6d 6e 6f 70.\n"),
               std::string::npos)
@@ -211,17 +224,17 @@ TEST_F(KeyboardTest, TypedCharactersKeepTheFirstSixteen) {
 }
 
 // Return becomes 10, Tab and Backspace come from their keys, Latin-1 letters
-// survive, and control characters typed with Ctrl are dropped.
+// survive (on a French keyboard the key of 2 types 'é'), and control
+// characters typed with Ctrl are dropped.
 TEST_F(KeyboardTest, TypedCharactersFollowTheQueueRules) {
-    Start(ReportTyped);
+    ASSERT_EQ(std::system("setxkbmap fr"), 0);
+    Start(EchoTyped);
     ASSERT_TRUE(WaitForOutput(Out(), "ready\n", 10000));
-    ASSERT_EQ(std::system("xdotool key --delay 60 Return Tab BackSpace ctrl+a KP_Enter && "
-                          "xdotool type --delay 60 'é'"),
-              0);
-    WaitUntil([] { return false; }, 300);
+    ASSERT_EQ(std::system("xdotool key --delay 60 Return Tab BackSpace ctrl+a KP_Enter"), 0);
+    PressXKey(KEY_2 + 8);
+    EXPECT_TRUE(WaitForOutput(Out(), "ready\n0a 09 08 0a e9 ", 5000)) << ReadFile(Path("out.txt"));
     EXPECT_EQ(Stop(), 0);
-    EXPECT_NE(ReadFile(Path("out.txt")).find("typed 0a 09 08 0a e9.\n"), std::string::npos)
-        << ReadFile(Path("out.txt"));
+    std::system("setxkbmap us");
 }
 
 }  // namespace

@@ -360,7 +360,7 @@ TEST_F(WindowTest, LeavingFullScreenGivesBackTheCentredWindow) {
     StartProgram();
     WaitForReport();
     const XWindowId window = WaitForXWindow("Back", 10000);
-    EXPECT_TRUE(WaitUntil([&] { return QueryXWindow(window).width == 640; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return QueryXWindow(window).width == 640 && QueryXWindow(window).x == 320; }, 5000));
     const XWindowInfo info = QueryXWindow(window);
     EXPECT_EQ(info.x, 320);
     EXPECT_EQ(info.y, 452);
