@@ -31,6 +31,15 @@ struct FunctionTableEntry {
     const char* name;
 };
 
+// What the core asks of the window side, filled by the window side when it
+// starts. The core calls a hook only when it is set: without a window the
+// commands answer on their own.
+struct WindowHooks {
+    int32_t (*glExtension)(TextView name) = nullptr;  // 1 when the GL context offers the extension or entry
+    void (*beforeChildProcess)() = nullptr;  // leaves full screen before another program starts
+    void (*afterChildProcess)() = nullptr;   // makes the main window active with the focus again
+};
+
 struct DataTable;
 struct FilesState;
 struct InputDevices;
@@ -66,6 +75,7 @@ struct RuntimeHost {
     void (*messageHook)() = nullptr;
 
     BasicString windowCaption;
+    WindowHooks windowHooks;
     int32_t exitCode = 0;      // the process's exit status at the program end; 0 unless a tool sets it
     bool announceExit = true;  // the program end writes "exit" on standard output
     bool quitCalled = false;   // the quit callback has run

@@ -17,3 +17,22 @@ void PlatformSleepNanoseconds(int64_t nanoseconds) {
     // An interrupted sleep reports what is left of it; sleep that too.
     while (::nanosleep(&wait, &left) != 0 && errno == EINTR) wait = left;
 }
+
+CalendarTime PlatformCalendarTime(bool utc) {
+    const time_t now = ::time(nullptr);
+    tm parts{};
+    if (utc) {
+        ::gmtime_r(&now, &parts);
+    } else {
+        ::tzset();  // localtime_r reads the time zone only once unless told
+        ::localtime_r(&now, &parts);
+    }
+    CalendarTime calendar;
+    calendar.year = parts.tm_year + 1900;
+    calendar.month = parts.tm_mon + 1;
+    calendar.day = parts.tm_mday;
+    calendar.hour = parts.tm_hour;
+    calendar.minute = parts.tm_min;
+    calendar.second = parts.tm_sec;
+    return calendar;
+}
