@@ -71,7 +71,7 @@ int32_t StartSeed() {
 
 }  // namespace
 
-void InitialiseHost(bool show, TextView caption) {
+void InitialiseHost(bool show, TextView caption, const DeclaredFunction* declared) {
     RuntimeHost& host = Host();
     const ProgramSettings& settings = host.settings;
     ResetDebugLog();
@@ -122,6 +122,7 @@ void InitialiseHost(bool show, TextView caption) {
     SetTimeStamps(ProgramTime());
     if (!show) HideWindowMode(renderer);
     SetCursorVisible(settings.exclusiveMouse != 0 ? 0 : 1);
+    BindDeclaredFunctions(declared);
     DebugLog("Init Finalized\n");
 }
 
@@ -144,7 +145,7 @@ void RunProgram(int argc, char** argv, const ProgramDefinition& program) {
     host.commandLine = JoinCommandLine(argc, argv);
     host.functionTable = program.functions;
     if (program.applySettings != nullptr) program.applySettings(host.settings);
-    InitialiseHost(program.show, host.settings.programName);
+    InitialiseHost(program.show, host.settings.programName, program.declared);
     host.lastError = LastError{0, 0};
     host.sourceLine = 0;
     if (program.mainProgram != nullptr) program.mainProgram();

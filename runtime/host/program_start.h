@@ -3,12 +3,14 @@
 // the program.
 #pragma once
 
+#include "runtime/files/external_functions.h"
 #include "runtime/host/runtime_host.h"
 
 struct ProgramDefinition {
     void (*applySettings)(ProgramSettings& settings) = nullptr;  // states the program's settings
     void (*mainProgram)() = nullptr;
     const FunctionTableEntry* functions = nullptr;  // the callbacks found by name
+    const DeclaredFunction* declared = nullptr;     // functions bound from external libraries at start
     bool show = true;  // false: the program runs with its window hidden
 };
 
@@ -19,4 +21,4 @@ struct ProgramDefinition {
 BasicString CommandLine();
 // The host's start steps, in order, with their log lines. When no window can
 // be made the start stops after saying so; the main program still runs.
-void InitialiseHost(bool show, TextView caption);
+void InitialiseHost(bool show, TextView caption, const DeclaredFunction* declared = nullptr);

@@ -21,6 +21,24 @@ void ReleaseMainWindow() {
     if (renderer != nullptr) DestroyMainWindow(*renderer);
 }
 
+// What the core asks of the window (platform queries, child processes).
+int32_t AnswerGLQuery(TextView name) {
+    const OpenGLVirazuze* renderer = Renderer();
+    if (renderer == nullptr || renderer->context == nullptr) return 0;
+    const BasicString copy = StringConcat(name, "");  // zero-terminated
+    return PlatformGLHasEntryPoint(copy.text) ? 1 : 0;
+}
+
+void LeaveFullScreenForChild() {
+    OpenGLVirazuze* renderer = Renderer();
+    if (renderer != nullptr && renderer->window.window != nullptr) SetWindowedMode(*renderer);
+}
+
+void ActivateAfterChild() {
+    OpenGLVirazuze* renderer = Renderer();
+    if (renderer != nullptr && !renderer->window.hidden) PlatformShowWindow(renderer->window.window);
+}
+
 }  // namespace
 
 OpenGLVirazuze& StartRenderer() {
@@ -29,6 +47,9 @@ OpenGLVirazuze& StartRenderer() {
         host.renderer = new OpenGLVirazuze();
         SetEndStep(EndStep::Renderer, ReleaseRenderer);
         SetEndStep(EndStep::MainWindow, ReleaseMainWindow);
+        host.windowHooks.glExtension = AnswerGLQuery;
+        host.windowHooks.beforeChildProcess = LeaveFullScreenForChild;
+        host.windowHooks.afterChildProcess = ActivateAfterChild;
     }
     return *host.renderer;
 }

@@ -41,6 +41,56 @@ std::string PlatformGLExtensions() { return GLText(GL_EXTENSIONS); }
 
 bool PlatformGLHasExtension(const char* name) { return epoxy_has_gl_extension(name); }
 
+bool PlatformGLHasEntryPoint(const char* name) {
+    if (std::strncmp(name, "GL_", 3) == 0) return epoxy_has_gl_extension(name);
+    struct Provider {
+        const char* entryPoint;
+        const char* extension;
+    };
+    static const Provider kProviders[] = {
+        {"glActiveTextureARB", "GL_ARB_multitexture"},
+        {"glMultiTexCoord2fARB", "GL_ARB_multitexture"},
+        {"glClientActiveTextureARB", "GL_ARB_multitexture"},
+        {"glGenBuffersARB", "GL_ARB_vertex_buffer_object"},
+        {"glBindBufferARB", "GL_ARB_vertex_buffer_object"},
+        {"glBufferDataARB", "GL_ARB_vertex_buffer_object"},
+        {"glDeleteBuffersARB", "GL_ARB_vertex_buffer_object"},
+        {"glMapBufferARB", "GL_ARB_vertex_buffer_object"},
+        {"glUnmapBufferARB", "GL_ARB_vertex_buffer_object"},
+        {"glGetBufferParameterivARB", "GL_ARB_vertex_buffer_object"},
+        {"glCreateProgramObjectARB", "GL_ARB_shader_objects"},
+        {"glDeleteObjectARB", "GL_ARB_shader_objects"},
+        {"glCreateShaderObjectARB", "GL_ARB_shader_objects"},
+        {"glShaderSourceARB", "GL_ARB_shader_objects"},
+        {"glCompileShaderARB", "GL_ARB_shader_objects"},
+        {"glGetObjectParameterivARB", "GL_ARB_shader_objects"},
+        {"glAttachObjectARB", "GL_ARB_shader_objects"},
+        {"glGetInfoLogARB", "GL_ARB_shader_objects"},
+        {"glLinkProgramARB", "GL_ARB_shader_objects"},
+        {"glUseProgramObjectARB", "GL_ARB_shader_objects"},
+        {"glGetUniformLocationARB", "GL_ARB_shader_objects"},
+        {"glUniform1fARB", "GL_ARB_shader_objects"},
+        {"glUniform1iARB", "GL_ARB_shader_objects"},
+        {"glGetAttribLocationARB", "GL_ARB_vertex_shader"},
+        {"glVertexAttrib1fARB", "GL_ARB_vertex_program"},
+        {"glGenFramebuffersEXT", "GL_EXT_framebuffer_object"},
+        {"glBindFramebufferEXT", "GL_EXT_framebuffer_object"},
+        {"glFramebufferTexture2DEXT", "GL_EXT_framebuffer_object"},
+        {"glFramebufferRenderbufferEXT", "GL_EXT_framebuffer_object"},
+        {"glCheckFramebufferStatusEXT", "GL_EXT_framebuffer_object"},
+        {"glDeleteFramebuffersEXT", "GL_EXT_framebuffer_object"},
+        {"glGenRenderbuffersEXT", "GL_EXT_framebuffer_object"},
+        {"glBindRenderbufferEXT", "GL_EXT_framebuffer_object"},
+        {"glRenderbufferStorageEXT", "GL_EXT_framebuffer_object"},
+        {"glDeleteRenderbuffersEXT", "GL_EXT_framebuffer_object"},
+        {"glGenerateMipmapEXT", "GL_EXT_framebuffer_object"},
+    };
+    for (const Provider& provider : kProviders) {
+        if (std::strcmp(name, provider.entryPoint) == 0) return epoxy_has_gl_extension(provider.extension);
+    }
+    return false;
+}
+
 bool PlatformGLIsSoftware() {
     bool software = false;
     if (DriverSaysSoftware(software)) return software;

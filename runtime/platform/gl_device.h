@@ -12,6 +12,12 @@ std::string PlatformGLExtensions();  // the extension names, separated by blanks
 // True when the extension string holds the name as a whole word (a name that
 // only starts another, longer name does not count).
 bool PlatformGLHasExtension(const char* name);
+// True when the context offers the name: an extension ("GL_...") as a whole
+// word of the extension string, or an entry point of the run-time's 2D and 3D
+// code through the extension that brings it (other names: false). Decided from the
+// version and the extension string, never from a looked-up address (the
+// driver hands out an address for any name).
+bool PlatformGLHasEntryPoint(const char* name);
 // True when the context renders in software: the driver's own answer where it
 // gives one, else its name (llvmpipe, softpipe, Software Rasterizer).
 bool PlatformGLIsSoftware();

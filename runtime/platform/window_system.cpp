@@ -15,6 +15,15 @@ struct PlatformContext {
     SDL_GLContext context;
 };
 
+// Leaks a leak checker is not to report in a program with a window (used only
+// in sanitizer builds), the narrowest that hold: D-Bus, which the window
+// system loads, keeps one block for the process's life; the software GL driver
+// keeps buffers of multisampled drawables after their context is gone.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n"
+           "leak:swrast_dri.so\n";
+}
+
 namespace {
 
 bool gVideoStarted = false;
