@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "runtime/files/file_source.h"
-#include "runtime/gfx3d/grow_array.h"
+#include "runtime/values/grow_array.h"
 #include "runtime/values/string_value.h"
 
 // Room of a token, terminator included: a token keeps at most 1023 characters.
