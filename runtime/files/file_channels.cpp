@@ -12,6 +12,7 @@
 #include "runtime/host/program_end.h"
 #include "runtime/platform/os_files.h"
 #include "runtime/values/last_error.h"
+#include "runtime/values/number_convert.h"
 #include "runtime/values/number_text.h"
 
 namespace {
@@ -33,12 +34,6 @@ FileSource* CheckedSlot(uint32_t channel) {
         return nullptr;
     }
     return &Files().channels.slots[channel];
-}
-
-int32_t Saturate(int64_t value) {
-    if (value < INT32_MIN) return INT32_MIN;
-    if (value > INT32_MAX) return INT32_MAX;
-    return static_cast<int32_t>(value);
 }
 
 uint64_t LoadLittleEndian(const uint8_t* bytes, int32_t count) {
@@ -279,7 +274,7 @@ void ChannelSeek(uint32_t channel, int32_t offset, int32_t origin) {
     FileSource* slot = CheckedSlot(channel);
     if (slot == nullptr || !FileSourceIsOpen(*slot)) return;  // a closed slot keeps its zero position
     const int64_t base = origin == 0 ? 0 : origin > 0 ? slot->position : slot->size;
-    slot->position = Saturate(base + offset);
+    slot->position = TruncateToInt(static_cast<double>(base + offset));  // exact: 33 bits
     if (slot->handle != kNoFile) PlatformSeekFile(slot->handle, offset, origin == 0 ? 0 : origin > 0 ? 1 : 2);
 }
 

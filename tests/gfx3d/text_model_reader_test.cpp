@@ -219,25 +219,9 @@ TEST_F(TextModelReaderTest, CountsAndIndicesAreTruncatedTowardZero) {
               "T0: F1: 255,-1,256 n2/2: 4/0 1000/2; N0:");
     EXPECT_EQ(Read("MZWA 1.1 -5 -1 -2 1 2 3"), "T0: F0: N0:");  // negative counts are empty lists
     EXPECT_EQ(Read("MZWA 1.1 0.99 0.5 1.9 1 2 3 0"), "T0: F0: N1: P1: 2 3 0 0 0 0 ");
-
-    struct Case {
-        float value;
-        int32_t expected;
-    };
-    const Case cases[] = {
-        {3.9f, 3},
-        {-3.9f, -3},
-        {-0.0f, 0},
-        {2147483520.0f, 2147483520},
-        {2147483648.0f, INT32_MAX},
-        {1e30f, INT32_MAX},
-        {std::numeric_limits<float>::infinity(), INT32_MAX},
-        {-2147483648.0f, INT32_MIN},
-        {-1e30f, INT32_MIN},
-        {-std::numeric_limits<float>::infinity(), INT32_MIN},
-        {std::numeric_limits<float>::quiet_NaN(), 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(TextTokenToInt(c.value), c.expected) << c.value;
+    // Beyond the integer range a count is held to it (the truncation's own
+    // cases are with the values).
+    EXPECT_EQ(Read("MZWA 1.1 0 1 -1e30 1 2 1 1e30 0 0"), "T0: F1: -2147483648,1,2 n1/1: 2147483647/0; N0:");
 }
 
 TEST_F(TextModelReaderTest, TruncatedFilesKeepWhatTheyHold) {
