@@ -9,6 +9,7 @@
 #include "runtime/files/memory_file.h"
 #include "runtime/files/files_state.h"
 #include "runtime/platform/os_services.h"
+#include "runtime/values/text_commands.h"
 
 namespace {
 
@@ -41,17 +42,6 @@ bool ReadInt32(FileSource& source, int32_t& value) {
     uint8_t bytes[4];
     if (!ReadExactly(source, bytes, 4)) return false;
     value = ReadInt32(bytes);
-    return true;
-}
-
-bool EqualIgnoringCase(const char* left, const char* right, int32_t length) {
-    for (int32_t i = 0; i < length; ++i) {
-        char a = left[i];
-        char b = right[i];
-        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-        if (a != b) return false;
-    }
     return true;
 }
 
@@ -148,7 +138,7 @@ Search FindEntry(FileSource& pack, TextView base, PackEntry& entry, int64_t& dat
             !ReadInt32(pack, entry.dataSize)) {
             return Search::NotFound;
         }
-        if (entry.nameLength == base.length && EqualIgnoringCase(entry.name, base.text, base.length)) break;
+        if (EqualIgnoringCase(TextView(entry.name, entry.nameLength), base)) break;
     }
     dataPosition = fromEnd ? int64_t{pack.size} + entry.dataOffset : entry.dataOffset;
     if (entry.dataSize < kSizePrefixBytes || dataPosition < 0 ||
