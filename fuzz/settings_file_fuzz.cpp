@@ -40,7 +40,7 @@ const std::string* Lookup(const std::vector<Entry>& entries, const std::string& 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 20) return 0;
-    const FuzzInput input(data, size);
+    const RegisteredBlock input(data, size);
     const BasicString& name = input.Name();
 
     SettingsOpen(name);

@@ -7,12 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <memory>
+#include <list>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/files/memory_file.h"
+#include "support/memory_block.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -80,11 +81,6 @@ std::string Dump(const TextModel& model) {
 
 class TextModelReaderTest : public TempDirTest {
 protected:
-    void TearDown() override {
-        for (const auto* block : blocks_) UnregisterMemoryBlock(block);
-        TempDirTest::TearDown();
-    }
-
     // Writes the text to a disk file and reads it from there.
     bool ReadFromDisk(const std::string& text, TextModel& model) {
         const std::filesystem::path path = Path("model.mza");
@@ -97,12 +93,7 @@ protected:
 
     // Reads the text as a registered memory block, exactly its bytes.
     bool ReadFromMemory(const std::string& text, TextModel& model) {
-        memory_.push_back(std::make_unique<std::vector<char>>(text.begin(), text.end()));
-        const std::vector<char>& block = *memory_.back();
-        const void* address = block.empty() ? static_cast<const void*>(&block) : block.data();
-        RegisterMemoryBlock(address, static_cast<int32_t>(block.size()));
-        blocks_.push_back(address);
-        return ReadTextModel(model, MemoryFileName(address, static_cast<int32_t>(block.size())));
+        return ReadTextModel(model, blocks_.emplace_back(text).Name());
     }
 
     // Reads the text from disk and from memory, expects the same result from
@@ -117,8 +108,7 @@ protected:
         return disk;
     }
 
-    std::vector<std::unique_ptr<std::vector<char>>> memory_;
-    std::vector<const void*> blocks_;
+    std::list<RegisteredBlock> blocks_;  // a list: the blocks never move
 };
 
 TEST_F(TextModelReaderTest, ReadsTheConvertersOutput) {
@@ -280,10 +270,9 @@ TEST_F(TextModelReaderTest, LongCommentsAreSkippedFor512BytesOnDiskAnd511InMemor
 
 TEST_F(TextModelReaderTest, ReadTokenStopsAfterTheSeparator) {
     const std::string text = "  12.5#c\n -3\tx 1e400 -1e400\r\n7";
-    RegisterMemoryBlock(text.data(), static_cast<int32_t>(text.size()));
-    blocks_.push_back(text.data());
+    const RegisteredBlock block(text);
     FileSource source;
-    ASSERT_TRUE(FileSourceOpen(source, MemoryFileName(text.data(), static_cast<int32_t>(text.size()))));
+    ASSERT_TRUE(FileSourceOpen(source, block.Name()));
     EXPECT_EQ(ReadToken(source), 12.5f);
     EXPECT_EQ(source.position, 9);  // after the comment's line feed
     EXPECT_EQ(ReadToken(source), -3.0f);

@@ -7,6 +7,7 @@
 #include "runtime/host/debug_log.h"
 #include "runtime/host/runtime_host.h"
 #include "runtime/values/last_error.h"
+#include "support/program_ending.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -61,12 +62,12 @@ TEST_F(ProgramEndTest, ExitsWithStatusZeroAndSaysExit) {
 TEST_F(ProgramEndTest, DebugRunWritesTheEndReport) {
     EXPECT_EXIT(EndInChild(true, nullptr, kErrorNoSuchFile, 2, 40), ::testing::ExitedWithCode(0), "");
     // Code, the error's line minus one, the current line, the current module.
-    EXPECT_EQ(ReadLog(), "-End On Line\n3\n39\n45\n2\n");
+    EXPECT_EQ(ReadLog(), EndReport(3, 2, 45, 40));
 }
 
 TEST_F(ProgramEndTest, EndingInsideTheQuitCallbackCleansUpOnce) {
     EXPECT_EXIT(EndInChild(true, kQuitEndsAgain, kErrorSuccess, 0, 0), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadLog(), "-End On Line\n0\n-1\n5\n0\nquit callback\nafter nested end\n");
+    EXPECT_EQ(ReadLog(), EndReport(0, 0, 5, 0) + "quit callback\nafter nested end\n");
     EXPECT_EQ(ReadFile(Path("stdout.txt")), "exit\n");
 }
 
