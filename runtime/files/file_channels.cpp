@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/files/byte_order.h"
 #include "runtime/files/data_pack.h"
 #include "runtime/files/files_state.h"
 #include "runtime/files/memory_file.h"
@@ -36,19 +37,6 @@ FileSource* CheckedSlot(uint32_t channel) {
     return &Files().channels.slots[channel];
 }
 
-uint64_t LoadLittleEndian(const uint8_t* bytes, int32_t count) {
-    uint64_t value = 0;
-    for (int32_t i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
-    return value;
-}
-
-void StoreLittleEndian(uint8_t* bytes, uint64_t value, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        bytes[i] = static_cast<uint8_t>(value & 0xFF);
-        value >>= 8;
-    }
-}
-
 // Reads count bytes at the slot's position. A disk read succeeds only when all
 // of them arrive. A memory read succeeds while the position is within the
 // block; bytes past its end read as zero. Seeks are not clamped, so a position
@@ -72,16 +60,16 @@ bool ReadFromSlot(FileSource& slot, uint8_t* out, int32_t count) {
     return true;
 }
 
-// A fixed-size value of count (at most 8) bytes; 0 after a failure.
+// A fixed-size value of count (at most 8) bytes, zero-extended; 0 after a failure.
 uint64_t ReadValue(uint32_t channel, int32_t count) {
-    uint8_t bytes[8] = {};
+    uint8_t bytes[8] = {};  // the bytes beyond count stay 0
     FileSource* slot = CheckedSlot(channel);
     if (slot == nullptr) return 0;
     if (!ReadFromSlot(*slot, bytes, count)) {
         Fail(kErrorNoSuchFile);
         return 0;
     }
-    return LoadLittleEndian(bytes, count);
+    return LoadU64(bytes);
 }
 
 // Where a line read stopped: the text's length, the bytes consumed, and
@@ -167,7 +155,7 @@ bool WriteToChannel(uint32_t channel, const void* bytes, int32_t count) {
 
 void WriteValue(uint32_t channel, uint64_t value, int32_t count) {
     uint8_t bytes[8];
-    StoreLittleEndian(bytes, value, count);
+    StoreU64(bytes, value);  // the low count bytes come first
     WriteToChannel(channel, bytes, count);
 }
 
