@@ -5,6 +5,8 @@
 #include <climits>
 #include <limits>
 
+// Single floats (the text model's tokens) widen exactly and convert the same
+// way: the largest float below 2^31 keeps its value.
 TEST(TruncateToInt, TowardZeroHeldToTheIntegerRange) {
     struct Case {
         double value;
@@ -28,27 +30,14 @@ TEST(TruncateToInt, TowardZeroHeldToTheIntegerRange) {
         {std::numeric_limits<double>::quiet_NaN(), 0},
         {-std::numeric_limits<double>::quiet_NaN(), 0},
         {std::numeric_limits<double>::denorm_min(), 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(TruncateToInt(c.value), c.expected) << c.value;
-}
-
-// Single floats (the text model's tokens) widen exactly, so they convert the
-// same way: the largest float below 2^31 keeps its value.
-TEST(TruncateToInt, SingleFloatsWidenExactly) {
-    struct Case {
-        float value;
-        int32_t expected;
-    };
-    const Case cases[] = {
         {3.9f, 3},
         {-3.9f, -3},
-        {-0.0f, 0},
         {2147483520.0f, 2147483520},
         {2147483648.0f, INT32_MAX},
         {1e30f, INT32_MAX},
-        {std::numeric_limits<float>::infinity(), INT32_MAX},
         {-2147483648.0f, INT32_MIN},
         {-1e30f, INT32_MIN},
+        {std::numeric_limits<float>::infinity(), INT32_MAX},
         {-std::numeric_limits<float>::infinity(), INT32_MIN},
         {std::numeric_limits<float>::quiet_NaN(), 0},
     };

@@ -301,40 +301,32 @@ TEST(TextCommands, StripTrailingControlsOnTheValue) {
 
 TEST(TextCommands, ComparisonsIgnoringCaseFoldOnlyAsciiLetters) {
     struct Case {
-        const char* left;
-        const char* right;
-        bool equal;
+        const char* text;
+        const char* other;
+        bool equal;  // both ways
+        bool ends;   // text ends with other
     };
     const Case cases[] = {
-        {"SMALFONT.PNG", "smalfont.png", true},
-        {"Media", "mEDIA", true},
-        {"", "", true},
-        {"a", "a ", false},
-        {"ab", "a", false},
+        {"SMALFONT.PNG", "smalfont.png", true, true},
+        {"Media", "mEDIA", true, true},
+        {"z", "Z", true, true},
+        {"", "", true, true},
+        {"a ", "a", false, false},
+        {"ba", "A", false, true},
+        {"flag.MZW", ".mzw", false, true},
+        {"flag.mzwx", ".mzw", false, false},
+        {"mzw", ".mzw", false, false},
+        {"flag", "", false, true},
         // Bytes that differ by the case bit but are no letters stay apart.
-        {"@[\\]^_", "`{|}~\x7f", false},
-        {"[", "{", false},
-        {"\xc9", "\xe9", false},  // Latin-1 letters are not folded
-        {"z", "Z", true},
+        {"@[\\]^_", "`{|}~\x7f", false, false},
+        {"a{", "A[", false, false},
+        {"\xc9", "\xe9", false, false},  // Latin-1 letters are not folded
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EqualIgnoringCase(c.left, c.right), c.equal) << c.left << "|" << c.right;
-        EXPECT_EQ(EqualIgnoringCase(c.right, c.left), c.equal) << c.right << "|" << c.left;
+        EXPECT_EQ(EqualIgnoringCase(c.text, c.other), c.equal) << c.text << "|" << c.other;
+        EXPECT_EQ(EqualIgnoringCase(c.other, c.text), c.equal) << c.other << "|" << c.text;
+        EXPECT_EQ(EndsWithIgnoringCase(c.text, c.other), c.ends) << c.text << "|" << c.other;
     }
     EXPECT_FALSE(EqualIgnoringCase(TextView("a\0b", 3), TextView("a\0c", 3)));  // zero bytes do not end it
     EXPECT_TRUE(EqualIgnoringCase(TextView("A\0B", 3), TextView("a\0b", 3)));
-}
-
-TEST(TextCommands, EndsWithIgnoringCase) {
-    struct Case {
-        const char* text;
-        const char* ending;
-        bool ends;
-    };
-    const Case cases[] = {
-        {"flag.MZW", ".mzw", true}, {"flag.mzw", ".MZW", true}, {"flag.mzwx", ".mzw", false},
-        {"mzw", ".mzw", false},     {".mzw", ".mzw", true},     {"flag", "", true},
-        {"", "", true},             {"", "x", false},           {"a{", "A[", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(EndsWithIgnoringCase(c.text, c.ending), c.ends) << c.text << "|" << c.ending;
 }
