@@ -262,7 +262,7 @@ void ChannelSeek(uint32_t channel, int32_t offset, int32_t origin) {
     FileSource* slot = CheckedSlot(channel);
     if (slot == nullptr || !FileSourceIsOpen(*slot)) return;  // a closed slot keeps its zero position
     const int64_t base = origin == 0 ? 0 : origin > 0 ? slot->position : slot->size;
-    slot->position = TruncateToInt(static_cast<double>(base + offset));  // exact: 33 bits
+    slot->position = TruncateToInt(static_cast<double>(base + offset));  // 33 bits: exact as a double
     if (slot->handle != kNoFile) PlatformSeekFile(slot->handle, offset, origin == 0 ? 0 : origin > 0 ? 1 : 2);
 }
 
