@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,24 +11,15 @@
 #include "runtime/platform/os_services.h"
 #include "runtime/values/last_error.h"
 #include "runtime/values/number_text.h"
+#include "runtime/values/text_commands.h"
 
 namespace {
 
 constexpr double kMostFrames = 1000000;
 
-bool EndsWithIgnoringCase(const std::string& text, const char* ending) {
-    const size_t n = std::strlen(ending);
-    if (text.size() < n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = text[text.size() - n + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != ending[i]) return false;
-    }
-    return true;
-}
-
 std::string WithExtension(const std::string& name, const char* extension) {
-    return EndsWithIgnoringCase(name, extension) ? name : name + extension;
+    const TextView text(name.data(), static_cast<int32_t>(name.size()));
+    return EndsWithIgnoringCase(text, extension) ? name : name + extension;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

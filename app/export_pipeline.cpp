@@ -8,6 +8,7 @@
 #include "runtime/files/file_channels.h"
 #include "runtime/gfx3d/model_store.h"
 #include "runtime/host/runtime_host.h"
+#include "runtime/values/number_convert.h"
 #include "runtime/values/number_text.h"
 
 namespace {
@@ -195,7 +196,7 @@ ExportResult RunExport(ExportSettings& settings, ExportProgressHook progress) {
         LineTableClear(points);
         const bool first = frame == 0;
         for (int32_t face = 0; face < faceCount; ++face) {
-            ModelGetFace(0, static_cast<int32_t>(frame), face, corners);
+            ModelGetFace(0, TruncateToInt(frame), face, corners);
             for (int32_t c = 0; c < 3; ++c) {
                 // Element [c][k] of the 3 x 9 array: the first index varies fastest.
                 double values[kFaceColumns];

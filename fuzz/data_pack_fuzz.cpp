@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "runtime/files/data_pack.h"
 #include "runtime/files/file_source.h"
+#include "runtime/files/files_state.h"
 #include "runtime/files/memory_file.h"
-#include "runtime/host/runtime_host.h"
 
 namespace {
 
@@ -37,23 +38,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 20) return 0;
-    // An exact-size heap copy, so that any read past the pack is caught.
-    const std::vector<uint8_t> pack(data, data + size);
-    const auto packSize = static_cast<int32_t>(size);
-    RegisterMemoryBlock(pack.data(), packSize);
-    const BasicString packName = MemoryFileName(pack.data(), packSize);
+    const RegisteredBlock pack(data, size);
+    const BasicString& packName = pack.Name();
     SetDataPack(packName, packName);
 
-    RuntimeHost& host = Host();
+    FilesState& files = Files();
     BasicString result;
     for (const char* name : kNames) {
-        if (LoadWholeFile(host.generalResolver, name, result, true)) ReadAll(result);
-        if (LoadWholeFile(host.mediaResolver, name, result, false)) ReadAll(result);
+        if (LoadWholeFile(files.generalResolver, name, result, true)) ReadAll(result);
+        if (LoadWholeFile(files.mediaResolver, name, result, false)) ReadAll(result);
         // A disabled resolver stays disabled until the pack is set again.
-        if (!host.generalResolver.enabled) SetDataPack(packName, packName);
+        if (!files.generalResolver.enabled) SetDataPack(packName, packName);
     }
-    ReleaseResolver(host.generalResolver);
-    ReleaseResolver(host.mediaResolver);
-    UnregisterMemoryBlock(pack.data());
+    ReleaseResolver(files.generalResolver);
+    ReleaseResolver(files.mediaResolver);
     return 0;
 }

@@ -21,7 +21,7 @@ constexpr int32_t kModel = 17;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 20) return 0;
-    const FuzzInput input(data, size);
+    const RegisteredBlock input(data, size);
 
     const bool loaded = ModelStoreLoad(input.Name(), kModel);
     const ModelSlot& slot = Models().slots[kModel];

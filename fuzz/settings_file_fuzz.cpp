@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
 #include "runtime/files/settings_file.h"
+#include "runtime/values/text_commands.h"
 
 namespace {
 
@@ -19,15 +19,7 @@ std::string Bytes(const BasicString& s) { return std::string(s.text, static_cast
 TextView View(const std::string& s) { return TextView(s.data(), static_cast<int32_t>(s.size())); }
 
 
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
+bool SameName(const std::string& a, const std::string& b) { return EqualIgnoringCase(View(a), View(b)); }
 
 struct Entry {
     size_t index;  // of the section
@@ -48,7 +40,7 @@ const std::string* Lookup(const std::vector<Entry>& entries, const std::string& 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 20) return 0;
-    const FuzzInput input(data, size);
+    const RegisteredBlock input(data, size);
     const BasicString& name = input.Name();
 
     SettingsOpen(name);

@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 20) return 0;
-    const FuzzInput input(data, size);
+    const RegisteredBlock input(data, size);
 
     TextModel model;
     const bool read = ReadTextModel(model, input.Name());

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/files/byte_reader.h"
 #include "runtime/files/file_source.h"
 #include "runtime/files/memory_file.h"
 #include "runtime/files/files_state.h"
 #include "runtime/platform/os_services.h"
+#include "runtime/values/text_commands.h"
 
 namespace {
 
@@ -25,34 +27,6 @@ constexpr uint64_t kMaxUnpackedBytes = uint64_t{1} << 30;
 void SetText(BasicString& s, TextView text) {
     StringTruncate(s, 0);
     StringAppend(s, text);
-}
-
-int32_t ReadInt32(const uint8_t* bytes) {
-    const uint32_t value = uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                           uint32_t{bytes[3]} << 24;
-    return static_cast<int32_t>(value);
-}
-
-bool ReadExactly(FileSource& source, void* out, int32_t count) {
-    return FileSourceRead(source, out, count) == count;
-}
-
-bool ReadInt32(FileSource& source, int32_t& value) {
-    uint8_t bytes[4];
-    if (!ReadExactly(source, bytes, 4)) return false;
-    value = ReadInt32(bytes);
-    return true;
-}
-
-bool EqualIgnoringCase(const char* left, const char* right, int32_t length) {
-    for (int32_t i = 0; i < length; ++i) {
-        char a = left[i];
-        char b = right[i];
-        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-        if (a != b) return false;
-    }
-    return true;
 }
 
 // The characters after the last '/' or '\', or the whole name.
@@ -74,7 +48,7 @@ bool LzoReady() {
 // states counts as empty. Null only when memory runs out.
 uint8_t* Unpack(const uint8_t* stored, int32_t storedSize, int32_t& size) {
     size = 0;
-    const uint32_t claimed = static_cast<uint32_t>(ReadInt32(stored));
+    const uint32_t claimed = LoadU32(stored);
     const uint64_t compressed = static_cast<uint64_t>(storedSize - kSizePrefixBytes);
     const bool believable =
         claimed <= kMaxUnpackedBytes && claimed <= compressed * kMaxExpansion + kExpansionSlack;
@@ -135,20 +109,20 @@ enum class Search { Found, NotFound, Unusable };
 // Looks base up in the directory of an open pack whose trailer was read.
 Search FindEntry(FileSource& pack, TextView base, PackEntry& entry, int64_t& dataPosition) {
     int32_t directoryOffset = 0;
-    if (!ReadInt32(pack, directoryOffset)) return Search::NotFound;
+    if (!ReadI32(pack, directoryOffset)) return Search::NotFound;
     const bool fromEnd = directoryOffset < 0;
     const int64_t directory = fromEnd ? int64_t{pack.size} + directoryOffset : directoryOffset;
     if (directory < 0 || directory > int64_t{pack.size} - kTrailerBytes) return Search::NotFound;
     if (!FileSourceSeek(pack, directory)) return Search::NotFound;
     for (;;) {
         uint8_t length = 0;
-        if (!ReadExactly(pack, &length, 1) || length == 0) return Search::NotFound;
+        if (!ReadU8(pack, length) || length == 0) return Search::NotFound;
         entry.nameLength = length;
-        if (!ReadExactly(pack, entry.name, length) || !ReadInt32(pack, entry.dataOffset) ||
-            !ReadInt32(pack, entry.dataSize)) {
+        if (!ReadExactly(pack, entry.name, length) || !ReadI32(pack, entry.dataOffset) ||
+            !ReadI32(pack, entry.dataSize)) {
             return Search::NotFound;
         }
-        if (entry.nameLength == base.length && EqualIgnoringCase(entry.name, base.text, base.length)) break;
+        if (EqualIgnoringCase(TextView(entry.name, entry.nameLength), base)) break;
     }
     dataPosition = fromEnd ? int64_t{pack.size} + entry.dataOffset : entry.dataOffset;
     if (entry.dataSize < kSizePrefixBytes || dataPosition < 0 ||

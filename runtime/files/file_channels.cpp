@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/files/byte_order.h"
 #include "runtime/files/data_pack.h"
 #include "runtime/files/files_state.h"
 #include "runtime/files/memory_file.h"
 #include "runtime/host/program_end.h"
 #include "runtime/platform/os_files.h"
 #include "runtime/values/last_error.h"
+#include "runtime/values/number_convert.h"
 #include "runtime/values/number_text.h"
 
 namespace {
@@ -33,25 +35,6 @@ FileSource* CheckedSlot(uint32_t channel) {
         return nullptr;
     }
     return &Files().channels.slots[channel];
-}
-
-int32_t Saturate(int64_t value) {
-    if (value < INT32_MIN) return INT32_MIN;
-    if (value > INT32_MAX) return INT32_MAX;
-    return static_cast<int32_t>(value);
-}
-
-uint64_t LoadLittleEndian(const uint8_t* bytes, int32_t count) {
-    uint64_t value = 0;
-    for (int32_t i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
-    return value;
-}
-
-void StoreLittleEndian(uint8_t* bytes, uint64_t value, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        bytes[i] = static_cast<uint8_t>(value & 0xFF);
-        value >>= 8;
-    }
 }
 
 // Reads count bytes at the slot's position. A disk read succeeds only when all
@@ -77,16 +60,16 @@ bool ReadFromSlot(FileSource& slot, uint8_t* out, int32_t count) {
     return true;
 }
 
-// A fixed-size value of count (at most 8) bytes; 0 after a failure.
+// A fixed-size value of count (at most 8) bytes, zero-extended; 0 after a failure.
 uint64_t ReadValue(uint32_t channel, int32_t count) {
-    uint8_t bytes[8] = {};
+    uint8_t bytes[8] = {};  // the bytes beyond count stay 0
     FileSource* slot = CheckedSlot(channel);
     if (slot == nullptr) return 0;
     if (!ReadFromSlot(*slot, bytes, count)) {
         Fail(kErrorNoSuchFile);
         return 0;
     }
-    return LoadLittleEndian(bytes, count);
+    return LoadU64(bytes);
 }
 
 // Where a line read stopped: the text's length, the bytes consumed, and
@@ -172,7 +155,7 @@ bool WriteToChannel(uint32_t channel, const void* bytes, int32_t count) {
 
 void WriteValue(uint32_t channel, uint64_t value, int32_t count) {
     uint8_t bytes[8];
-    StoreLittleEndian(bytes, value, count);
+    StoreU64(bytes, value);  // the low count bytes come first
     WriteToChannel(channel, bytes, count);
 }
 
@@ -279,7 +262,7 @@ void ChannelSeek(uint32_t channel, int32_t offset, int32_t origin) {
     FileSource* slot = CheckedSlot(channel);
     if (slot == nullptr || !FileSourceIsOpen(*slot)) return;  // a closed slot keeps its zero position
     const int64_t base = origin == 0 ? 0 : origin > 0 ? slot->position : slot->size;
-    slot->position = Saturate(base + offset);
+    slot->position = TruncateToInt(static_cast<double>(base + offset));  // 33 bits: exact as a double
     if (slot->handle != kNoFile) PlatformSeekFile(slot->handle, offset, origin == 0 ? 0 : origin > 0 ? 1 : 2);
 }
 

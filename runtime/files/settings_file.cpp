@@ -10,6 +10,7 @@
 #include "runtime/files/files_state.h"
 #include "runtime/host/program_end.h"
 #include "runtime/platform/os_files.h"
+#include "runtime/values/text_commands.h"
 
 namespace {
 
@@ -31,16 +32,6 @@ SettingsDocument& ProcessDocument() {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool EndsName(char c) { return IsBlank(c) || c == '='; }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(TextView name, const BasicString& stored) {
-    if (name.length != stored.length) return false;
-    for (int32_t i = 0; i < name.length; ++i) {
-        if (LowerAscii(name.text[i]) != LowerAscii(stored.text[i])) return false;
-    }
-    return true;
-}
-
 BasicString MakeString(TextView text) {
     BasicString s;
     StringAppend(s, text);
@@ -49,14 +40,14 @@ BasicString MakeString(TextView text) {
 
 int32_t FindSectionIndex(const SettingsDocument& document, TextView section) {
     for (size_t i = 0; i < document.sections.size(); ++i) {
-        if (EqualsNoCase(section, document.sections[i].name)) return static_cast<int32_t>(i);
+        if (EqualIgnoringCase(section, document.sections[i].name)) return static_cast<int32_t>(i);
     }
     return -1;
 }
 
 int32_t FindPairIndex(const SettingsSection& section, TextView key) {
     for (size_t i = 0; i < section.pairs.size(); ++i) {
-        if (EqualsNoCase(key, section.pairs[i].key)) return static_cast<int32_t>(i);
+        if (EqualIgnoringCase(key, section.pairs[i].key)) return static_cast<int32_t>(i);
     }
     return -1;
 }

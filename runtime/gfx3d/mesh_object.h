@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "runtime/gfx3d/grow_array.h"
+#include "runtime/values/grow_array.h"
 
 // Colour values from this one up are white; the top three are stream markers.
 inline constexpr uint32_t kColourWhiteFrom = 0xFFFFFFFCu;

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "runtime/gfx3d/grow_array.h"
 #include "runtime/gfx3d/mesh_object.h"
 #include "runtime/values/basic_array.h"
+#include "runtime/values/grow_array.h"
 #include "runtime/values/string_value.h"
 
 inline constexpr int32_t kModelCount = 4096;

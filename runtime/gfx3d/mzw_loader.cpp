@@ -1,12 +1,12 @@
 #include "runtime/gfx3d/mzw_loader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/files/byte_reader.h"
 #include "runtime/files/file_source.h"
 #include "runtime/gfx3d/mzw_normal_table.h"
 #include "runtime/host/debug_log.h"
@@ -25,40 +25,10 @@ constexpr int64_t kFloatFrameHeadBytes = 4;
 // face, corner, frame or point); the converter's output makes about eight.
 constexpr int64_t kTextRecordsPerEntry = 32;
 
-enum class Status { Ok, ReadError, NoMemory };
-
-uint32_t LoadU32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-int32_t LoadI32(const uint8_t* p) { return static_cast<int32_t>(LoadU32(p)); }
-float LoadF32(const uint8_t* p) { return std::bit_cast<float>(LoadU32(p)); }
-double LoadF64(const uint8_t* p) {
-    return std::bit_cast<double>(uint64_t{LoadU32(p)} | uint64_t{LoadU32(p + 4)} << 32);
-}
-
 bool Finite(float a, float b, float c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
 
-// A block that grows to the largest piece read through it.
-struct Scratch {
-    uint8_t* data = nullptr;
-    size_t size = 0;
-
-    Scratch() = default;
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    ~Scratch() { std::free(data); }
-
-    bool Fit(size_t bytes) {
-        if (bytes <= size) return true;
-        std::free(data);
-        data = static_cast<uint8_t*>(std::malloc(bytes));
-        size = data != nullptr ? bytes : 0;
-        return data != nullptr;
-    }
-};
-
-// Reads the file in whole pieces (a header, a table, a frame): a memory
-// source hands out pointers into its block, a disk file reads into scratch.
+// The file is read in whole pieces (a header, a table, a frame), taken
+// without a copy from a memory source; the source closes on every way out.
 struct MzwReader {
     FileSource source;
 
@@ -66,33 +36,6 @@ struct MzwReader {
     MzwReader(const MzwReader&) = delete;
     MzwReader& operator=(const MzwReader&) = delete;
     ~MzwReader() { FileSourceClose(source); }
-
-    int64_t Left() const { return int64_t{source.size} - source.position; }
-
-    // The next count bytes, or null with the status set when the source holds
-    // fewer (ReadError) or no room is left for them (NoMemory).
-    const uint8_t* Take(int64_t count, Scratch& scratch, Status& status) {
-        static const uint8_t kNothing = 0;
-        if (count < 0 || count > Left()) {
-            status = Status::ReadError;
-            return nullptr;
-        }
-        if (count == 0) return &kNothing;
-        if (source.memory != nullptr) {
-            const uint8_t* bytes = source.memory + source.position;
-            FileSourceSeek(source, int64_t{source.position} + count);
-            return bytes;
-        }
-        if (!scratch.Fit(static_cast<size_t>(count))) {
-            status = Status::NoMemory;
-            return nullptr;
-        }
-        if (FileSourceRead(source, scratch.data, static_cast<int32_t>(count)) != count) {
-            status = Status::ReadError;  // the file shrank since it was opened
-            return nullptr;
-        }
-        return scratch.data;
-    }
 };
 
 // What a record's colourIndex selects, worked out once per colour entry.
@@ -190,22 +133,22 @@ bool DecodeQuantFrame(const uint8_t* body, int32_t count, const float (&offset)[
     return good;
 }
 
-Status ReadFrames(MzwReader& reader, MeshObject& mesh, int32_t frameCount, bool floatFormat,
-                  FrameTables& tables) {
+ReadStatus ReadFrames(FileSource& source, MeshObject& mesh, int32_t frameCount, bool floatFormat,
+                      FrameTables& tables) {
     const int64_t headBytes = floatFormat ? kFloatFrameHeadBytes : kQuantFrameHeadBytes;
     const int64_t recordBytes = floatFormat ? kFloatRecordBytes : kQuantRecordBytes;
-    if (frameCount < 0 || frameCount * headBytes > reader.Left()) return Status::ReadError;
-    if (!GrowArrayReserve(mesh.frames, frameCount)) return Status::NoMemory;
+    if (frameCount < 0 || frameCount * headBytes > BytesLeft(source)) return ReadStatus::ReadError;
+    if (!GrowArrayReserve(mesh.frames, frameCount)) return ReadStatus::NoMemory;
 
-    Scratch frameScratch;
-    Status status = Status::Ok;
+    ReadScratch frameScratch;
+    ReadStatus status = ReadStatus::Ok;
     for (int32_t f = 0; f < frameCount; ++f) {
-        const uint8_t* head = reader.Take(headBytes, frameScratch, status);
+        const uint8_t* head = TakeBytes(source, headBytes, frameScratch, status);
         if (head == nullptr) return status;
         const int32_t count = LoadI32(head);
         // Record i takes texture coordinate i, so no frame may outnumber them.
-        if (count < 0 || count > tables.texCoordCount || count * recordBytes > reader.Left()) {
-            return Status::ReadError;
+        if (count < 0 || count > tables.texCoordCount || count * recordBytes > BytesLeft(source)) {
+            return ReadStatus::ReadError;
         }
         float offset[3], scale[3];
         for (int axis = 0; axis < 3 && !floatFormat; ++axis) {
@@ -215,21 +158,21 @@ Status ReadFrames(MzwReader& reader, MeshObject& mesh, int32_t frameCount, bool 
 
         GrowArrayAppend(mesh.frames, MeshFrame{});  // within the reserved room
         GrowArray<MeshVertex>& stream = mesh.frames[mesh.frames.count - 1].stream;
-        if (!GrowArrayReserve(stream, count)) return Status::NoMemory;
-        const uint8_t* body = reader.Take(count * recordBytes, frameScratch, status);
+        if (!GrowArrayReserve(stream, count)) return ReadStatus::NoMemory;
+        const uint8_t* body = TakeBytes(source, count * recordBytes, frameScratch, status);
         if (body == nullptr) return status;
         const bool good = floatFormat ? DecodeFloatFrame(body, count, tables, stream.data)
                                       : DecodeQuantFrame(body, count, offset, scale, tables, stream.data);
         stream.count = count;
-        if (!good) return Status::ReadError;
+        if (!good) return ReadStatus::ReadError;
     }
-    return Status::Ok;
+    return ReadStatus::Ok;
 }
 
-Status ReadBinary(MzwReader& reader, MeshObject& mesh) {
-    Scratch headScratch;
-    Status status = Status::Ok;
-    const uint8_t* head = reader.Take(kHeaderRestBytes, headScratch, status);
+ReadStatus ReadBinary(FileSource& source, MeshObject& mesh) {
+    ReadScratch headScratch;
+    ReadStatus status = ReadStatus::Ok;
+    const uint8_t* head = TakeBytes(source, kHeaderRestBytes, headScratch, status);
     if (head == nullptr) return status;
     const double version = LoadF64(head);
     if (!(version >= kMzwOldestVersion && version <= kMzwFloatVersion)) {  // not-a-number fails too
@@ -237,31 +180,31 @@ Status ReadBinary(MzwReader& reader, MeshObject& mesh) {
         std::snprintf(line, sizeof line, "Wrong .mzw version: %.2f. Can use 1.02-%.2f\n", version,
                       kMzwFloatVersion);
         DebugLog(line);
-        return Status::ReadError;
+        return ReadStatus::ReadError;
     }
     const int32_t frameCount = LoadI32(head + 8);
     const int32_t colourCount = LoadI32(head + 12);
     const int32_t texCoordCount = LoadI32(head + 16);
 
-    if (colourCount < 0 || texCoordCount < 0) return Status::ReadError;
-    Scratch colourScratch;
-    const uint8_t* colours = reader.Take(int64_t{colourCount} * 4, colourScratch, status);
+    if (colourCount < 0 || texCoordCount < 0) return ReadStatus::ReadError;
+    ReadScratch colourScratch;
+    const uint8_t* colours = TakeBytes(source, int64_t{colourCount} * 4, colourScratch, status);
     if (colours == nullptr) return status;
-    if (!GrowArrayReserve(mesh.colourTable, colourCount)) return Status::NoMemory;
+    if (!GrowArrayReserve(mesh.colourTable, colourCount)) return ReadStatus::NoMemory;
     for (int32_t i = 0; i < colourCount; ++i) mesh.colourTable.data[i] = LoadU32(colours + 4 * i);
     mesh.colourTable.count = colourCount;
 
     FrameTables tables;
-    Scratch texCoordScratch;  // stays valid while the frames are read
-    tables.texCoords = reader.Take(int64_t{texCoordCount} * 8, texCoordScratch, status);
+    ReadScratch texCoordScratch;  // stays valid while the frames are read
+    tables.texCoords = TakeBytes(source, int64_t{texCoordCount} * 8, texCoordScratch, status);
     if (tables.texCoords == nullptr) return status;
     tables.texCoordCount = texCoordCount;
     PrepareTables(tables, mesh.colourTable);
 
-    return ReadFrames(reader, mesh, frameCount, version >= kMzwFloatVersion, tables);
+    return ReadFrames(source, mesh, frameCount, version >= kMzwFloatVersion, tables);
 }
 
-Status BuildFromText(const TextModel& model, MeshObject& mesh) {
+ReadStatus BuildFromText(const TextModel& model, MeshObject& mesh) {
     MeshClear(mesh);
     int64_t recordsPerFrame = 0;
     int64_t entries = int64_t{model.coordinates.count} + model.faces.count + model.frames.count;
@@ -270,8 +213,8 @@ Status BuildFromText(const TextModel& model, MeshObject& mesh) {
         entries += face.pointIndices.count;
     }
     for (const TextFrame& frame : model.frames) entries += frame.points.count;
-    if (recordsPerFrame * model.frames.count > kTextRecordsPerEntry * entries) return Status::ReadError;
-    if (!GrowArrayReserve(mesh.frames, model.frames.count)) return Status::NoMemory;
+    if (recordsPerFrame * model.frames.count > kTextRecordsPerEntry * entries) return ReadStatus::ReadError;
+    if (!GrowArrayReserve(mesh.frames, model.frames.count)) return ReadStatus::NoMemory;
 
     const bool withCoords = model.coordinates.count > 0;
     MeshVertex marker{};
@@ -279,7 +222,7 @@ Status BuildFromText(const TextModel& model, MeshObject& mesh) {
     for (const TextFrame& textFrame : model.frames) {
         GrowArrayAppend(mesh.frames, MeshFrame{});  // within the reserved room
         GrowArray<MeshVertex>& stream = mesh.frames[mesh.frames.count - 1].stream;
-        if (!GrowArrayReserve(stream, recordsPerFrame)) return Status::NoMemory;
+        if (!GrowArrayReserve(stream, recordsPerFrame)) return ReadStatus::NoMemory;
         for (const TextFace& face : model.faces) {
             stream.data[stream.count++] = marker;
             MeshVertex corner{};
@@ -288,7 +231,7 @@ Status BuildFromText(const TextModel& model, MeshObject& mesh) {
                                         (static_cast<uint32_t>(face.blue) & 0xFF) << 16);
             for (int32_t c = 0; c < face.pointIndices.count; ++c) {
                 const int32_t p = face.pointIndices[c];
-                if (p < 0 || p >= textFrame.points.count) return Status::ReadError;
+                if (p < 0 || p >= textFrame.points.count) return ReadStatus::ReadError;
                 const TextPoint& point = textFrame.points[p];
                 corner.x = point.x;
                 corner.y = point.y;
@@ -297,29 +240,29 @@ Status BuildFromText(const TextModel& model, MeshObject& mesh) {
                 corner.ny = point.ny;
                 corner.nz = point.nz;
                 if (!Finite(corner.x, corner.y, corner.z) || !Finite(corner.nx, corner.ny, corner.nz)) {
-                    return Status::ReadError;
+                    return ReadStatus::ReadError;
                 }
                 if (withCoords) {
                     const int32_t t = face.coordIndices[c];
-                    if (t < 0 || t >= model.coordinates.count) return Status::ReadError;
+                    if (t < 0 || t >= model.coordinates.count) return ReadStatus::ReadError;
                     corner.u = model.coordinates[t].u;
                     corner.v = -model.coordinates[t].v;
-                    if (!std::isfinite(corner.u) || !std::isfinite(corner.v)) return Status::ReadError;
+                    if (!std::isfinite(corner.u) || !std::isfinite(corner.v)) return ReadStatus::ReadError;
                 }
                 stream.data[stream.count++] = corner;
             }
         }
     }
     switch (RebuildColourTable(mesh, kTextModelColourLimit)) {
-        case ColourTableResult::Ok: return Status::Ok;
-        case ColourTableResult::TooMany: return Status::ReadError;
-        case ColourTableResult::NoMemory: return Status::NoMemory;
+        case ColourTableResult::Ok: return ReadStatus::Ok;
+        case ColourTableResult::TooMany: return ReadStatus::ReadError;
+        case ColourTableResult::NoMemory: return ReadStatus::NoMemory;
     }
-    return Status::ReadError;
+    return ReadStatus::ReadError;
 }
 
-bool Refuse(MeshObject& mesh, TextView name, Status status) {
-    LogLoadFailure(status == Status::NoMemory ? "# malloc error\n" : "# read error\n", name);
+bool Refuse(MeshObject& mesh, TextView name, ReadStatus status) {
+    LogLoadFailure(status == ReadStatus::NoMemory ? "# malloc error\n" : "# read error\n", name);
     MeshClear(mesh);
     return false;
 }
@@ -387,7 +330,7 @@ ColourTableResult RebuildColourTable(MeshObject& mesh, int64_t limit) {
 }
 
 bool BuildMeshFromText(const TextModel& model, MeshObject& mesh) {
-    if (BuildFromText(model, mesh) == Status::Ok) return true;
+    if (BuildFromText(model, mesh) == ReadStatus::Ok) return true;
     MeshClear(mesh);
     return false;
 }
@@ -396,17 +339,17 @@ bool LoadMzwFile(MeshObject& mesh, TextView name) {
     MeshClear(mesh);
     MzwReader reader;
     if (!FileSourceOpen(reader.source, name)) return false;
-    uint8_t magic[4];
-    const bool binary = FileSourceRead(reader.source, magic, 4) == 4 && LoadI32(magic) == kMzwMagic;
-    Status status = Status::Ok;
+    int32_t magic = 0;
+    const bool binary = ReadI32(reader.source, magic) && magic == kMzwMagic;
+    ReadStatus status = ReadStatus::Ok;
     if (binary) {
-        status = ReadBinary(reader, mesh);
+        status = ReadBinary(reader.source, mesh);
     } else {
         FileSourceClose(reader.source);  // the text reader opens the name itself
         TextModel text;
-        status = ReadTextModel(text, name) ? BuildFromText(text, mesh) : Status::ReadError;
+        status = ReadTextModel(text, name) ? BuildFromText(text, mesh) : ReadStatus::ReadError;
     }
-    if (status != Status::Ok) return Refuse(mesh, name, status);
+    if (status != ReadStatus::Ok) return Refuse(mesh, name, status);
     mesh.loaded = true;
     return true;
 }

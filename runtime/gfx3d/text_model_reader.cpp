@@ -1,9 +1,9 @@
 #include "runtime/gfx3d/text_model_reader.h"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "runtime/values/number_convert.h"
 #include "runtime/values/number_text.h"
 
 namespace {
@@ -88,7 +88,7 @@ float NarrowToFloat(double value) {
     return static_cast<float>(value);
 }
 
-int32_t ReadIntToken(FileSource& source) { return TextTokenToInt(ReadToken(source)); }
+int32_t ReadIntToken(FileSource& source) { return TruncateToInt(ReadToken(source)); }
 
 void ReadCoordinates(FileSource& source, TextModel& model) {
     const int32_t count = ReadIntToken(source);
@@ -138,13 +138,6 @@ void ReadFrames(FileSource& source, TextModel& model, bool withNormals) {
 }
 
 }  // namespace
-
-int32_t TextTokenToInt(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0f) return INT32_MAX;
-    if (value <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
 
 float ReadToken(FileSource& source) {
     char token[kTextTokenBytes];

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "runtime/files/file_source.h"
-#include "runtime/gfx3d/grow_array.h"
+#include "runtime/values/grow_array.h"
 #include "runtime/values/string_value.h"
 
 // Room of a token, terminator included: a token keeps at most 1023 characters.
@@ -58,7 +58,3 @@ bool ReadTextModel(TextModel& model, TextView name);
 // separate tokens; a '#' also skips the rest of its line (at most 512 bytes of
 // it on disk, 511 in memory; a longer comment's remainder reads as tokens).
 float ReadToken(FileSource& source);
-
-// A count or index token as an integer: truncated toward zero, held to the
-// int32 range, not-a-number as 0.
-int32_t TextTokenToInt(float value);

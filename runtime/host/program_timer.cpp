@@ -1,10 +1,11 @@
 #include "runtime/host/program_timer.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "runtime/host/runtime_host.h"
 #include "runtime/platform/os_clock.h"
+#include "runtime/values/number_convert.h"
 
 void InitialiseTimer() { Host().timer = TimerSource{}; }
 
@@ -30,13 +31,7 @@ double FrameTimeForRate(int32_t framesPerSecond) {
 }
 
 void SetFrameRate(double framesPerSecond) {
-    // A double beyond the integer range has no truncation; clamp it first.
-    int32_t rate = 0;
-    if (framesPerSecond >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
-        rate = std::numeric_limits<int32_t>::max();
-    } else if (framesPerSecond > 0) {
-        rate = static_cast<int32_t>(framesPerSecond);
-    }
+    const int32_t rate = std::max(TruncateToInt(framesPerSecond), 0);  // none below 1
     FramePacing& pacing = Host().pacing;
     pacing.framesPerSecond = rate;
     pacing.frameTime = FrameTimeForRate(rate);

@@ -1,10 +1,9 @@
 #include "runtime/values/data_table.h"
 
-#include <cmath>
-
 #include "runtime/host/program_end.h"
 #include "runtime/host/runtime_host.h"
 #include "runtime/values/last_error.h"
+#include "runtime/values/number_convert.h"
 #include "runtime/values/number_text.h"
 
 namespace {
@@ -21,14 +20,6 @@ const DataItem* NextItem() {
         return nullptr;
     }
     return &table->items[table->readIndex++];
-}
-
-// Truncation toward zero, held to the int32 range (not-a-number gives 0).
-int32_t TruncateToInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-    if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-    return static_cast<int32_t>(value);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <double-conversion/double-conversion.h>
 
+#include "runtime/values/number_convert.h"
+
 namespace {
 
 // ---- Ten significant digits -------------------------------------------------
@@ -334,19 +336,12 @@ constexpr int kFixedMax = 143;
 constexpr int kFixedDecimalsLimit = 1100;
 constexpr int kFixedWidthLimit = 2000;
 
-int TruncateClamped(double x, int low, int high) {
-    if (std::isnan(x)) return 0;
-    if (x <= low) return low;
-    if (x >= high) return high;
-    return static_cast<int>(x);  // toward zero
-}
-
 }  // namespace
 
 BasicString FormatFixed(double width, double decimals, double value) {
-    const int w = TruncateClamped(width, -kFixedWidthLimit, kFixedWidthLimit);
+    const int w = std::clamp(TruncateToInt(width), -kFixedWidthLimit, kFixedWidthLimit);
     // Negative decimals would make an invalid format: they count as none.
-    const int places = TruncateClamped(decimals, 0, kFixedDecimalsLimit);
+    const int places = std::clamp(TruncateToInt(decimals), 0, kFixedDecimalsLimit);
     // The longest: a minus, 309 integer digits, the point and the decimals.
     char number[1 + 309 + 1 + kFixedDecimalsLimit + 16];
     const std::to_chars_result written =

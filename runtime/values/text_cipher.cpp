@@ -10,6 +10,7 @@
 #endif
 #include <openssl/blowfish.h>
 
+#include "runtime/files/byte_order.h"
 #include "runtime/values/text_commands.h"
 #include "runtime/values/text_encoding.h"
 
@@ -28,25 +29,16 @@ void SetKey(BF_KEY& schedule, TextView key) {
     BF_set_key(&schedule, key.length, reinterpret_cast<const unsigned char*>(key.text));
 }
 
-BF_LONG ReadLittleEndian(const unsigned char* p) {
-    return static_cast<BF_LONG>(p[0]) | static_cast<BF_LONG>(p[1]) << 8 |
-           static_cast<BF_LONG>(p[2]) << 16 | static_cast<BF_LONG>(p[3]) << 24;
-}
-
-void WriteLittleEndian(BF_LONG value, unsigned char* p) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
 // Enciphers or deciphers one 8-byte block in place.
 void CipherBlock(unsigned char* block, const BF_KEY& schedule, bool encrypt) {
-    BF_LONG halves[2] = {ReadLittleEndian(block), ReadLittleEndian(block + 4)};
+    BF_LONG halves[2] = {LoadU32(block), LoadU32(block + 4)};
     if (encrypt) {
         BF_encrypt(halves, &schedule);
     } else {
         BF_decrypt(halves, &schedule);
     }
-    WriteLittleEndian(halves[0], block);
-    WriteLittleEndian(halves[1], block + 4);
+    StoreU32(block, static_cast<uint32_t>(halves[0]));
+    StoreU32(block + 4, static_cast<uint32_t>(halves[1]));
 }
 
 }  // namespace

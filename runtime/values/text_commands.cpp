@@ -45,6 +45,16 @@ int32_t HorspoolSearch(const char* hay, int32_t n, const char* pattern, int32_t 
     return -1;
 }
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The first count bytes of both agree but for the case of ASCII letters.
+bool SameIgnoringCase(const char* left, const char* right, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (LowerAscii(left[i]) != LowerAscii(right[i])) return false;
+    }
+    return true;
+}
+
 void ChangeCase(char* bytes, int32_t count, char from, char to) {
     // Only the 26 ASCII letters change: a program's locale must not alter text.
     for (int32_t i = 0; i < count; ++i) {
@@ -116,6 +126,15 @@ BasicString ToLowerCopy(TextView text) {
     BasicString result = CopyOf(text.text, Len(text));
     LowerInPlace(result);
     return result;
+}
+
+bool EqualIgnoringCase(TextView left, TextView right) {
+    return Len(left) == Len(right) && SameIgnoringCase(left.text, right.text, Len(left));
+}
+
+bool EndsWithIgnoringCase(TextView text, TextView ending) {
+    const int32_t n = Len(ending);
+    return Len(text) >= n && SameIgnoringCase(text.text + (Len(text) - n), ending.text, n);
 }
 
 void UpperInPlace(BasicString& s) { ChangeCase(s.text, s.length, 'a', 'A'); }

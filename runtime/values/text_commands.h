@@ -19,6 +19,10 @@ BasicString ToUpperCopy(TextView text);
 BasicString ToLowerCopy(TextView text);
 void UpperInPlace(BasicString& s);
 void LowerInPlace(BasicString& s);
+// The same bytes but for the case of A-Z and a-z (names of pack entries,
+// settings sections and keys, file extensions), whatever the locale.
+bool EqualIgnoringCase(TextView left, TextView right);
+bool EndsWithIgnoringCase(TextView text, TextView ending);
 
 // First occurrence of pattern beginning at or after start (a negative start
 // searches from 0); -1 when none, when start is at or past the end, or when

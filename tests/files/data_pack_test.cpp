@@ -13,6 +13,7 @@
 #include "runtime/files/file_source.h"
 #include "runtime/files/memory_file.h"
 #include "runtime/host/runtime_host.h"
+#include "support/memory_block.h"
 #include "support/temp_dir.h"
 #include "tools/mzpack/pack_writer.h"
 
@@ -275,10 +276,9 @@ TEST_F(DataPackTest, UnusableNamesAndPacks) {
         const char* what;
         std::string pack;
     };
-    std::vector<uint8_t> registered = MakePack({{"a.txt", Bytes("in memory")}});
-    RegisterMemoryBlock(registered.data(), static_cast<int32_t>(registered.size()));
-    const BasicString memoryPack = MemoryFileName(registered.data(), static_cast<int32_t>(registered.size()));
-    std::vector<uint8_t> unregistered = registered;
+    const RegisteredBlock registered(MakePack({{"a.txt", Bytes("in memory")}}));
+    const BasicString& memoryPack = registered.Name();
+    std::vector<uint8_t> unregistered(registered.Data(), registered.Data() + registered.Size());
     const BasicString madeUp = MemoryFileName(unregistered.data(), static_cast<int32_t>(unregistered.size()));
 
     SetDataPack(memoryPack, memoryPack);
@@ -298,7 +298,6 @@ TEST_F(DataPackTest, UnusableNamesAndPacks) {
         EXPECT_EQ(std::string(result.View()), "a.txt");
         EXPECT_FALSE(General().enabled);
     }
-    UnregisterMemoryBlock(registered.data());
 }
 
 TEST_F(DataPackTest, SetDataPackReleasesBothResolvers) {
@@ -420,11 +419,8 @@ TEST_F(DamagedPackTest, EveryDamageEndsCleanly) {
 TEST_F(DamagedPackTest, NoCutAndNoChangedByteReadsOutsideThePack) {
     // A pack in memory: every read of it is checked against its registered size.
     auto check = [&](const std::vector<uint8_t>& damaged) {
-        // An exact-size heap copy, so that the sanitizer sees any read past it.
-        std::vector<uint8_t> bytes(damaged);
-        const int32_t size = static_cast<int32_t>(bytes.size());
-        RegisterMemoryBlock(bytes.data(), size);
-        const BasicString name = MemoryFileName(bytes.data(), size);
+        const RegisteredBlock pack(damaged);
+        const BasicString& name = pack.Name();
         SetDataPack(name, name);
         for (const char* request : {"b.txt", "a.txt", "c.txt"}) {
             BasicString result;
@@ -440,7 +436,6 @@ TEST_F(DamagedPackTest, NoCutAndNoChangedByteReadsOutsideThePack) {
         }
         ReleaseResolver(General());
         ReleaseResolver(Media());
-        UnregisterMemoryBlock(bytes.data());
     };
     for (size_t n = 0; n <= good_.size(); ++n) {
         SCOPED_TRACE(n);

@@ -24,6 +24,8 @@
 #include "runtime/files/memory_file.h"
 #include "runtime/host/runtime_host.h"
 #include "runtime/values/last_error.h"
+#include "support/memory_block.h"
+#include "support/program_ending.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -52,13 +54,10 @@ protected:
         TempDirTest::SetUp();
         CloseAllChannels();
         ClearLastError();
-        Host().ending = true;
     }
 
     void TearDown() override {
         CloseAllChannels();
-        for (const std::string& block : blocks_) UnregisterMemoryBlock(block.data());
-        Host().ending = false;
         ClearLastError();
         TempDirTest::TearDown();
     }
@@ -69,12 +68,7 @@ protected:
     }
 
     // The MemoryFile name of a registered block holding bytes.
-    BasicString MemoryFile(const std::string& bytes) {
-        blocks_.push_back(bytes);
-        const std::string& block = blocks_.back();
-        RegisterMemoryBlock(block.data(), static_cast<int32_t>(block.size()));
-        return MemoryFileName(block.data(), static_cast<int32_t>(block.size()));
-    }
+    BasicString MemoryFile(const std::string& bytes) { return blocks_.emplace_back(bytes).Name(); }
 
     BasicString NameOn(Source source, const std::string& bytes) {
         return source == Source::Disk ? BasicString(DiskFile("in.bin", bytes).c_str()) : MemoryFile(bytes);
@@ -88,19 +82,18 @@ protected:
             {
                 std::freopen(Path("stdout.txt").c_str(), "w", stdout);
                 Host().ending = false;
-                Host().settings.debugRun = 1;
-                SetSourcePosition(4, 77);
+                ReportEndAt(4, 77);
                 action();
             },
             ::testing::ExitedWithCode(0), "");
         return ReadLog();
     }
 
-    // The end report: code, the error's line - 1, the current line, the module.
-    static std::string EndReport(int code) { return "-End On Line\n" + std::to_string(code) + "\n76\n77\n4\n"; }
+    static std::string EndReport(int code) { return ::EndReport(code, 4, 77); }
 
 private:
-    std::list<std::string> blocks_;  // a list: the blocks never move
+    const EndUnderWay endUnderWay_;
+    std::list<RegisteredBlock> blocks_;  // a list: the blocks never move
 };
 
 class ChannelReadTest : public ChannelTest, public ::testing::WithParamInterface<Source> {
@@ -123,9 +116,10 @@ TEST_F(ChannelOpenTest, BadChannelNumbersFailWithCode7AndNeverEndTheProgram) {
     const std::string name = Path("never.txt").string();
     for (const uint32_t channel : {8u, static_cast<uint32_t>(-1)}) {
         for (const int32_t mode : {1, 0, -1}) {
-            Host().ending = false;  // opening must not ask for the end at all
-            EXPECT_FALSE(ChannelOpen(channel, name.c_str(), mode));
-            Host().ending = true;
+            {
+                const EndUnderWay running(false);  // opening must not ask for the end at all
+                EXPECT_FALSE(ChannelOpen(channel, name.c_str(), mode));
+            }
             EXPECT_EQ(LastErrorCode(), kErrorOutOfMemory);
         }
     }

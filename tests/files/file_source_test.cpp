@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/files/memory_file.h"
+#include "support/memory_block.h"
 #include "support/temp_dir.h"
 
 TEST(NormalisePath, BackslashesBecomeSlashesAndLongNamesAreRefused) {
@@ -82,12 +83,12 @@ TEST_F(FileSourceTest, DiskReadsThroughTheReadAheadMatchMemoryReads) {
     std::string bytes(20000, 0);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
     std::ofstream(Path("data.bin"), std::ios::binary) << bytes;
-    RegisterMemoryBlock(bytes.data(), static_cast<int32_t>(bytes.size()));
+    const RegisteredBlock block(bytes);
 
     FileSource disk;
     FileSource memory;
     ASSERT_TRUE(FileSourceOpen(disk, Path("data.bin").c_str()));
-    ASSERT_TRUE(FileSourceOpen(memory, MemoryFileName(bytes.data(), static_cast<int32_t>(bytes.size()))));
+    ASSERT_TRUE(FileSourceOpen(memory, block.Name()));
     uint32_t state = 7;
     for (int step = 0; step < 3000; ++step) {
         state = state * 1664525u + 1013904223u;
@@ -107,5 +108,4 @@ TEST_F(FileSourceTest, DiskReadsThroughTheReadAheadMatchMemoryReads) {
     }
     FileSourceClose(disk);
     FileSourceClose(memory);
-    UnregisterMemoryBlock(bytes.data());
 }

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "runtime/files/memory_file.h"
 #include "runtime/host/program_end.h"
+#include "support/memory_block.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -240,9 +240,8 @@ TEST_F(SettingsFileTest, MemoryFileDocumentsAreReadButNeverSaved) {
     std::filesystem::current_path(dir_);
     std::filesystem::create_directory("mem:");
 
-    static const char kText[] = "[s]\r\nk=v\r\n";
-    RegisterMemoryBlock(kText, sizeof kText - 1);
-    const BasicString name = MemoryFileName(kText, sizeof kText - 1);
+    const RegisteredBlock block("[s]\r\nk=v\r\n");
+    const BasicString& name = block.Name();
     SettingsOpen(name);
     EXPECT_EQ(Bytes(SettingsGet("s", "k", "")), "v");
     EXPECT_EQ(Bytes(SettingsCurrent().fileName), Bytes(name));
@@ -251,8 +250,7 @@ TEST_F(SettingsFileTest, MemoryFileDocumentsAreReadButNeverSaved) {
     SettingsWriteBackAtEnd();
 
     EXPECT_TRUE(std::filesystem::is_empty("mem:"));
-    EXPECT_STREQ(kText, "[s]\r\nk=v\r\n");
-    UnregisterMemoryBlock(kText);
+    EXPECT_EQ(block.Bytes(), "[s]\r\nk=v\r\n");  // the block itself is never written either
     std::filesystem::current_path(oldDirectory);
 }
 

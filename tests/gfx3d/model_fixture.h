@@ -1,5 +1,6 @@
 // Model files for the model tests: MZW bytes made with the model writer, read
-// through a registered memory block or a file in the test's directory.
+// through a registered memory block (support/memory_block.h) or a file in the
+// test's directory.
 #pragma once
 
 #include <cstdint>
@@ -7,32 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/files/memory_file.h"
 #include "runtime/gfx3d/mesh_object.h"
-#include "runtime/values/string_value.h"
+#include "support/memory_block.h"
 #include "tools/mzwmake/mzw_writer.h"
-
-// A block of bytes registered as a MemoryFile for as long as it lives.
-class MemoryModel {
-public:
-    explicit MemoryModel(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
-        // One spare byte, so that an empty file still has an address of its own.
-        bytes_.push_back(0);
-        RegisterMemoryBlock(bytes_.data(), Size());
-        name_ = MemoryFileName(bytes_.data(), Size());
-    }
-    explicit MemoryModel(const std::string& text) : MemoryModel(std::vector<uint8_t>(text.begin(), text.end())) {}
-    MemoryModel(const MemoryModel&) = delete;
-    MemoryModel& operator=(const MemoryModel&) = delete;
-    ~MemoryModel() { UnregisterMemoryBlock(bytes_.data()); }
-
-    const BasicString& Name() const { return name_; }
-    int32_t Size() const { return static_cast<int32_t>(bytes_.size() - 1); }
-
-private:
-    std::vector<uint8_t> bytes_;
-    BasicString name_;
-};
 
 inline MzwFloatRecord FloatRecord(float x, float y, float z, uint8_t normal = 0, uint8_t colour = 0) {
     return MzwFloatRecord{x, y, z, normal, colour};

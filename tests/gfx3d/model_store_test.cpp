@@ -79,7 +79,7 @@ protected:
 
 TEST_F(ModelStoreTest, FacesComeBackAsTheWidenedSingleValues) {
     const MzwModelData model = FourTriangles();
-    MemoryModel file(WriteMzwBytes(model));
+    RegisteredBlock file(WriteMzwBytes(model));
     ASSERT_TRUE(ModelStoreLoad(file.Name(), 5));
     EXPECT_TRUE(Slot(5).loaded);
     EXPECT_FALSE(Slot(5).scene);
@@ -118,7 +118,7 @@ TEST_F(ModelStoreTest, FacesComeBackAsTheWidenedSingleValues) {
 }
 
 TEST_F(ModelStoreTest, QuantisedFacesCarryTheFlippedV) {
-    MemoryModel file(WriteMzwBytes(SmallQuantModel()));
+    RegisteredBlock file(WriteMzwBytes(SmallQuantModel()));
     ASSERT_TRUE(ModelStoreLoad(file.Name(), 0));
     ASSERT_EQ(ModelFaceCount(0), 2);  // one fan of four vertices
     const std::vector<double> face = Face(0, 0, 0);
@@ -129,11 +129,11 @@ TEST_F(ModelStoreTest, QuantisedFacesCarryTheFlippedV) {
 }
 
 TEST_F(ModelStoreTest, FailedLoadsLeaveTheSlotEmpty) {
-    MemoryModel good(WriteMzwBytes(FourTriangles()));
-    MemoryModel scene(std::string(";MZS\n[objects]\ncount=0\n"));
-    MemoryModel bad(std::string("MZWA 2"));
-    MemoryModel emptyFrame(WriteMzwBytes(FloatModel({0}, {{}})));
-    MemoryModel noFrames(WriteMzwBytes(FloatModel({0}, {})));
+    RegisteredBlock good(WriteMzwBytes(FourTriangles()));
+    RegisteredBlock scene(std::string(";MZS\n[objects]\ncount=0\n"));
+    RegisteredBlock bad(std::string("MZWA 2"));
+    RegisteredBlock emptyFrame(WriteMzwBytes(FloatModel({0}, {{}})));
+    RegisteredBlock noFrames(WriteMzwBytes(FloatModel({0}, {})));
     struct Case {
         const char* what;
         BasicString name;
@@ -171,8 +171,8 @@ TEST_F(ModelStoreTest, ModelLoadKeepsTheSlotWhenTheFileIsMissing) {
 }
 
 TEST_F(ModelStoreTest, ASecondLoadReplacesTheWholeSlot) {
-    MemoryModel first(WriteMzwBytes(FourTriangles()));
-    MemoryModel second(WriteMzwBytes(SmallQuantModel()));
+    RegisteredBlock first(WriteMzwBytes(FourTriangles()));
+    RegisteredBlock second(WriteMzwBytes(SmallQuantModel()));
     ASSERT_TRUE(ModelStoreLoad(first.Name(), 2));
     ASSERT_TRUE(ModelStoreLoad(second.Name(), 2));
     EXPECT_EQ(Slot(2).meshes.count, 1);
@@ -185,11 +185,11 @@ TEST_F(ModelStoreTest, FacesAreNumberedAcrossTheMeshesOfASlot) {
     // A slot of several meshes, as scene files make them: 2 triangles (two
     // frames), a mesh without frames, then 3 triangles (one frame).
     MeshObject meshes[3];
-    MemoryModel twoTriangles(WriteMzwBytes(FloatModel(
+    RegisteredBlock twoTriangles(WriteMzwBytes(FloatModel(
         {0}, {{FloatRecord(0, 0, 0), FloatRecord(1, 0, 0), FloatRecord(0, 1, 0), FloatRecord(2, 0, 0),
                FloatRecord(3, 0, 0), FloatRecord(2, 1, 0)},
               {FloatRecord(0, 0, 9), FloatRecord(1, 0, 9), FloatRecord(0, 1, 9)}})));
-    MemoryModel threeTriangles(WriteMzwBytes(FloatModel(
+    RegisteredBlock threeTriangles(WriteMzwBytes(FloatModel(
         {0, 0xFFFFFFFDu}, {{FloatRecord(0, 0, 0, 0, 1), FloatRecord(7, 7, 7), FloatRecord(1, 0, 0),
                             FloatRecord(1, 1, 0), FloatRecord(0, 1, 0), FloatRecord(-1, 0, 0)}})));
     ASSERT_TRUE(LoadMzwFile(meshes[0], twoTriangles.Name()));
@@ -215,7 +215,7 @@ TEST_F(ModelStoreTest, FacesAreNumberedAcrossTheMeshesOfASlot) {
 
 TEST_F(ModelStoreTest, FirstFreeIsTheLowestSlotNotLoaded) {
     EXPECT_EQ(ModelFirstFree(), 0);
-    MemoryModel file(WriteMzwBytes(FourTriangles()));
+    RegisteredBlock file(WriteMzwBytes(FourTriangles()));
     ASSERT_TRUE(ModelStoreLoad(file.Name(), 0));
     ASSERT_TRUE(ModelStoreLoad(file.Name(), 2));
     EXPECT_EQ(ModelFirstFree(), 1);
@@ -280,7 +280,7 @@ TEST_F(ModelStoreTest, UnfinishedOrInconsistentBuiltModelsAreDiscarded) {
     ExpectEmptySlot(4);
 
     // Loading into the slot under construction ends the construction.
-    MemoryModel file(WriteMzwBytes(FourTriangles()));
+    RegisteredBlock file(WriteMzwBytes(FourTriangles()));
     ModelBegin(4);
     ModelAddVertex(1, 2, 3, 0, 0, 0);
     ASSERT_TRUE(ModelStoreLoad(file.Name(), 4));

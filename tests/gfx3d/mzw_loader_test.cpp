@@ -55,7 +55,7 @@ protected:
 
     // Loads bytes from memory and expects a refusal with the read-error lines.
     void ExpectRefused(const std::vector<uint8_t>& bytes, const std::string& what) {
-        MemoryModel file(bytes);
+        RegisteredBlock file(bytes);
         MeshObject mesh;
         EXPECT_FALSE(LoadMzwFile(mesh, file.Name())) << what;
         EXPECT_EQ(NewLog(), ReadErrorLines(file.Name())) << what;
@@ -93,7 +93,7 @@ TEST_F(MzwLoaderTest, VersionsFrom102To200LoadAndOthersAreRefusedWithTheVersionL
         MzwModelData model = c.version >= 2.0 ? SmallFloatModel() : SmallQuantModel();
         std::vector<uint8_t> bytes = WriteMzwBytes(model);
         Patch(bytes, kVersionAt, c.version);
-        MemoryModel file(bytes);
+        RegisteredBlock file(bytes);
         MeshObject mesh;
         const bool loaded = LoadMzwFile(mesh, file.Name());
         if (*c.shown == 0) {
@@ -114,7 +114,7 @@ TEST_F(MzwLoaderTest, FloatRecordsKeepPositionsAndTakeNormalColourAndTextureByIn
     const MzwModelData model = FloatModel({0x000000FFu, 0xFFFFFFFEu, 0x00FFFFFFu},
                                           {{FloatRecord(0.1f, -2.5f, 1e-30f, 161, 2), FloatRecord(0, 0, 0, 162, 1),
                                             FloatRecord(-7, 8, 9, 255, 0), FloatRecord(1, 2, 3, 1, 2)}});
-    MemoryModel file(WriteMzwBytes(model));
+    RegisteredBlock file(WriteMzwBytes(model));
     MeshObject mesh;
     ASSERT_TRUE(LoadMzwFile(mesh, file.Name()));
     ASSERT_EQ(mesh.frames.count, 1);
@@ -152,7 +152,7 @@ TEST_F(MzwLoaderTest, FloatRecordsKeepPositionsAndTakeNormalColourAndTextureByIn
 }
 
 TEST_F(MzwLoaderTest, QuantisedRecordsDecodeByOffsetAndScaleAndNegateV) {
-    MemoryModel file(WriteMzwBytes(SmallQuantModel()));
+    RegisteredBlock file(WriteMzwBytes(SmallQuantModel()));
     MeshObject mesh;
     ASSERT_TRUE(LoadMzwFile(mesh, file.Name()));
     ASSERT_EQ(mesh.frames.count, 2);
@@ -201,7 +201,7 @@ TEST_F(MzwLoaderTest, QuantisedDecodeRoundsEachStepToSingleFloat) {
     }
     frame.quantRecords = {{q, q, q, 0, 0}};
     model.frames.push_back(frame);
-    MemoryModel file(WriteMzwBytes(model));
+    RegisteredBlock file(WriteMzwBytes(model));
     MeshObject mesh;
     ASSERT_TRUE(LoadMzwFile(mesh, file.Name()));
     EXPECT_EQ(mesh.frames[0].stream[0].x, expected);
@@ -228,7 +228,7 @@ TEST_F(MzwLoaderTest, ColourValuesGiveColourFloatsAndTheTopValuesWhite) {
         records.push_back(FloatRecord(1, 2, 3, 0, static_cast<uint8_t>(colours.size())));
         colours.push_back(c.colour);
     }
-    MemoryModel file(WriteMzwBytes(FloatModel(colours, {records})));
+    RegisteredBlock file(WriteMzwBytes(FloatModel(colours, {records})));
     MeshObject mesh;
     ASSERT_TRUE(LoadMzwFile(mesh, file.Name()));
     for (int32_t i = 0; i < mesh.frames[0].stream.count; ++i) {
@@ -245,7 +245,7 @@ TEST_F(MzwLoaderTest, ColourValuesGiveColourFloatsAndTheTopValuesWhite) {
 TEST_F(MzwLoaderTest, DiskFilesReadLikeMemoryBlocks) {
     for (const MzwModelData& model : {SmallFloatModel(), SmallQuantModel()}) {
         const std::vector<uint8_t> bytes = WriteMzwBytes(model);
-        MemoryModel file(bytes);
+        RegisteredBlock file(bytes);
         MeshObject fromMemory, fromDisk;
         ASSERT_TRUE(LoadMzwFile(fromMemory, file.Name()));
         ASSERT_TRUE(LoadMzwFile(fromDisk, WriteFile("model.mzw", bytes).c_str()));
@@ -263,9 +263,9 @@ TEST_F(MzwLoaderTest, DiskFilesReadLikeMemoryBlocks) {
 }
 
 TEST_F(MzwLoaderTest, ALoadReplacesTheMeshAndARefusalLeavesItEmpty) {
-    MemoryModel floatFile(WriteMzwBytes(SmallFloatModel()));
-    MemoryModel quantFile(WriteMzwBytes(SmallQuantModel()));
-    MemoryModel badFile(std::string("not a model"));
+    RegisteredBlock floatFile(WriteMzwBytes(SmallFloatModel()));
+    RegisteredBlock quantFile(WriteMzwBytes(SmallQuantModel()));
+    RegisteredBlock badFile(std::string("not a model"));
     MeshObject mesh;
     ASSERT_TRUE(LoadMzwFile(mesh, floatFile.Name()));
     ASSERT_TRUE(LoadMzwFile(mesh, quantFile.Name()));
@@ -280,7 +280,7 @@ TEST_F(MzwLoaderTest, FilesWithoutTheMagicAreReadAsText) {
     almost[3] = 1;  // 17 B3 C6 01
     const std::string text = TextModelFile(kCoords, kFace, kFrames);
 
-    MemoryModel textFile(text);
+    RegisteredBlock textFile(text);
     MeshObject mesh;
     ASSERT_TRUE(LoadMzwFile(mesh, textFile.Name()));
     EXPECT_TRUE(mesh.loaded);
@@ -295,7 +295,7 @@ TEST_F(MzwLoaderTest, FilesWithoutTheMagicAreReadAsText) {
 }
 
 TEST_F(MzwLoaderTest, TextFacesBecomeFansWithTheirColourAndNegatedV) {
-    MemoryModel file(TextModelFile(kCoords, kFace, kFrames));
+    RegisteredBlock file(TextModelFile(kCoords, kFace, kFrames));
     MeshObject mesh;
     ASSERT_TRUE(LoadMzwFile(mesh, file.Name()));
     ASSERT_EQ(mesh.frames.count, 2);
@@ -325,7 +325,7 @@ TEST_F(MzwLoaderTest, TextFacesBecomeFansWithTheirColourAndNegatedV) {
 
     // Colour numbers keep their low 8 bits; a model without texture
     // coordinates leaves u and v at 0 whatever its coordinate indices say.
-    MemoryModel bare(TextModelFile("0\r\n", "1\r\n511 -1 256\r\n3 0 7 1 7 2 7\r\n", kFrames));
+    RegisteredBlock bare(TextModelFile("0\r\n", "1\r\n511 -1 256\r\n3 0 7 1 7 2 7\r\n", kFrames));
     ASSERT_TRUE(LoadMzwFile(mesh, bare.Name()));
     EXPECT_EQ(mesh.frames[0].stream[1].colour, 0x0000FFFFu);
     EXPECT_EQ(mesh.frames[0].stream[2].u, 0.0f);
@@ -359,7 +359,7 @@ TEST_F(MzwLoaderTest, TextModelsWithBadIndicesOrTooManyColoursAreRefused) {
         std::string list = std::to_string(faces) + "\r\n";
         for (int i = 0; i < faces; ++i) list += std::to_string(i) + " 7 0 3 0 0 1 1 2 2\r\n";
         const std::string text = TextModelFile(kCoords, list, frames3);
-        MemoryModel file(text);
+        RegisteredBlock file(text);
         MeshObject mesh;
         EXPECT_EQ(LoadMzwFile(mesh, file.Name()), faces == 255) << faces;
         EXPECT_EQ(mesh.colourTable.count, faces == 255 ? 256 : 0);
@@ -455,7 +455,7 @@ TEST_F(MzwLoaderTest, BadBinaryFilesAreReadErrorsWithoutAllocatingForTheirCounts
     // A marker is not a vertex: what its position holds does not matter.
     MzwModelData markerNaN = SmallFloatModel();
     markerNaN.frames[0].records[3].x = kNaNf;
-    MemoryModel file(WriteMzwBytes(markerNaN));
+    RegisteredBlock file(WriteMzwBytes(markerNaN));
     MeshObject mesh;
     EXPECT_TRUE(LoadMzwFile(mesh, file.Name()));
 }
@@ -476,18 +476,18 @@ TEST_F(MzwLoaderTest, TruncatedFilesAreReadErrorsAtEveryCut) {
         // Bytes after the last frame are not read.
         std::vector<uint8_t> longer = bytes;
         longer.resize(bytes.size() + 7, 0xEE);
-        MemoryModel file(longer);
+        RegisteredBlock file(longer);
         MeshObject mesh;
         EXPECT_TRUE(LoadMzwFile(mesh, file.Name()));
     }
 }
 
 TEST_F(MzwLoaderTest, BuildMeshFromTextReplacesTheMesh) {
-    MemoryModel textFile(TextModelFile(kCoords, kFace, kFrames));
+    RegisteredBlock textFile(TextModelFile(kCoords, kFace, kFrames));
     TextModel text;
     ASSERT_TRUE(ReadTextModel(text, textFile.Name()));
     MeshObject mesh;
-    MemoryModel floatFile(WriteMzwBytes(SmallFloatModel()));
+    RegisteredBlock floatFile(WriteMzwBytes(SmallFloatModel()));
     ASSERT_TRUE(LoadMzwFile(mesh, floatFile.Name()));
     ASSERT_TRUE(BuildMeshFromText(text, mesh));
     EXPECT_EQ(mesh.frames.count, 2);

@@ -7,12 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <memory>
+#include <list>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/files/memory_file.h"
+#include "support/memory_block.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -80,11 +81,6 @@ std::string Dump(const TextModel& model) {
 
 class TextModelReaderTest : public TempDirTest {
 protected:
-    void TearDown() override {
-        for (const auto* block : blocks_) UnregisterMemoryBlock(block);
-        TempDirTest::TearDown();
-    }
-
     // Writes the text to a disk file and reads it from there.
     bool ReadFromDisk(const std::string& text, TextModel& model) {
         const std::filesystem::path path = Path("model.mza");
@@ -97,12 +93,7 @@ protected:
 
     // Reads the text as a registered memory block, exactly its bytes.
     bool ReadFromMemory(const std::string& text, TextModel& model) {
-        memory_.push_back(std::make_unique<std::vector<char>>(text.begin(), text.end()));
-        const std::vector<char>& block = *memory_.back();
-        const void* address = block.empty() ? static_cast<const void*>(&block) : block.data();
-        RegisterMemoryBlock(address, static_cast<int32_t>(block.size()));
-        blocks_.push_back(address);
-        return ReadTextModel(model, MemoryFileName(address, static_cast<int32_t>(block.size())));
+        return ReadTextModel(model, blocks_.emplace_back(text).Name());
     }
 
     // Reads the text from disk and from memory, expects the same result from
@@ -117,8 +108,7 @@ protected:
         return disk;
     }
 
-    std::vector<std::unique_ptr<std::vector<char>>> memory_;
-    std::vector<const void*> blocks_;
+    std::list<RegisteredBlock> blocks_;  // a list: the blocks never move
 };
 
 TEST_F(TextModelReaderTest, ReadsTheConvertersOutput) {
@@ -219,25 +209,9 @@ TEST_F(TextModelReaderTest, CountsAndIndicesAreTruncatedTowardZero) {
               "T0: F1: 255,-1,256 n2/2: 4/0 1000/2; N0:");
     EXPECT_EQ(Read("MZWA 1.1 -5 -1 -2 1 2 3"), "T0: F0: N0:");  // negative counts are empty lists
     EXPECT_EQ(Read("MZWA 1.1 0.99 0.5 1.9 1 2 3 0"), "T0: F0: N1: P1: 2 3 0 0 0 0 ");
-
-    struct Case {
-        float value;
-        int32_t expected;
-    };
-    const Case cases[] = {
-        {3.9f, 3},
-        {-3.9f, -3},
-        {-0.0f, 0},
-        {2147483520.0f, 2147483520},
-        {2147483648.0f, INT32_MAX},
-        {1e30f, INT32_MAX},
-        {std::numeric_limits<float>::infinity(), INT32_MAX},
-        {-2147483648.0f, INT32_MIN},
-        {-1e30f, INT32_MIN},
-        {-std::numeric_limits<float>::infinity(), INT32_MIN},
-        {std::numeric_limits<float>::quiet_NaN(), 0},
-    };
-    for (const Case& c : cases) EXPECT_EQ(TextTokenToInt(c.value), c.expected) << c.value;
+    // Beyond the integer range a count is held to it (the truncation's own
+    // cases are with the values).
+    EXPECT_EQ(Read("MZWA 1.1 0 1 -1e30 1 2 1 1e30 0 0"), "T0: F1: -2147483648,1,2 n1/1: 2147483647/0; N0:");
 }
 
 TEST_F(TextModelReaderTest, TruncatedFilesKeepWhatTheyHold) {
@@ -296,10 +270,9 @@ TEST_F(TextModelReaderTest, LongCommentsAreSkippedFor512BytesOnDiskAnd511InMemor
 
 TEST_F(TextModelReaderTest, ReadTokenStopsAfterTheSeparator) {
     const std::string text = "  12.5#c\n -3\tx 1e400 -1e400\r\n7";
-    RegisterMemoryBlock(text.data(), static_cast<int32_t>(text.size()));
-    blocks_.push_back(text.data());
+    const RegisteredBlock block(text);
     FileSource source;
-    ASSERT_TRUE(FileSourceOpen(source, MemoryFileName(text.data(), static_cast<int32_t>(text.size()))));
+    ASSERT_TRUE(FileSourceOpen(source, block.Name()));
     EXPECT_EQ(ReadToken(source), 12.5f);
     EXPECT_EQ(source.position, 9);  // after the comment's line feed
     EXPECT_EQ(ReadToken(source), -3.0f);

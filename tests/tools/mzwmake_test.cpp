@@ -6,13 +6,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "runtime/files/byte_order.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "tools/mzwmake/mzw_writer.h"
@@ -96,18 +96,8 @@ const char kTinyQuantDescription[] =
     "frame offset 0 -1 0.5 scale 1 1 1\n"
     "q 1 2 3 161 0\n";
 
-uint32_t Le32(const Bytes& bytes, size_t at) {
-    return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
-           uint32_t{bytes[at + 3]} << 24;
-}
-
-double Le64Double(const Bytes& bytes, size_t at) {
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes[at + i];
-    double value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+uint32_t Le32(const Bytes& bytes, size_t at) { return LoadU32(bytes.data() + at); }
+double Le64Double(const Bytes& bytes, size_t at) { return LoadF64(bytes.data() + at); }
 
 MzwModelData MustParse(const std::string& text) {
     MzwModelData model;

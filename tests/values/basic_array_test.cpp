@@ -15,6 +15,7 @@
 #include "runtime/host/runtime_host.h"
 #include "runtime/values/last_error.h"
 #include "runtime/values/number_text.h"
+#include "support/program_ending.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -503,14 +504,10 @@ TEST(BasicArraySort, InconsistentCompareStaysInsideTheRun) {
 
 class ArrayDuringProgramEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Host().ending = true;
-        ClearLastError();
-    }
-    void TearDown() override {
-        Host().ending = false;
-        ClearLastError();
-    }
+    void SetUp() override { ClearLastError(); }
+    void TearDown() override { ClearLastError(); }
+
+    const EndUnderWay ending_;
 };
 
 struct BadAccess {
@@ -642,9 +639,8 @@ class ArrayProgramEnd : public TempDirTest {
 protected:
     // Run in the child, before the fatal operation.
     static void PrepareChild() {
-        Host().settings.debugRun = 1;
         Host().functionTable = kQuitTable;
-        SetSourcePosition(3, 42);
+        ReportEndAt(3, 42);
     }
 };
 
@@ -658,7 +654,7 @@ TEST_F(ArrayProgramEnd, OutOfBoundsReportsAndEnds) {
             std::fprintf(stderr, "survived\n");
         },
         ::testing::ExitedWithCode(0), "bounds: \\[   5\\]\naccess: \\[   7\\]\nquit: 0009 out of bounds\n$");
-    EXPECT_EQ(ReadLog(), "-End On Line\n9\n41\n42\n3\n");
+    EXPECT_EQ(ReadLog(), EndReport(9, 3, 42));
 }
 
 TEST_F(ArrayProgramEnd, PushOnTwoDimensionsEnds) {
@@ -671,7 +667,7 @@ TEST_F(ArrayProgramEnd, PushOnTwoDimensionsEnds) {
             std::fprintf(stderr, "survived\n");
         },
         ::testing::ExitedWithCode(0), "^quit: 0008 unknown error\n$");
-    EXPECT_EQ(ReadLog(), "-End On Line\n8\n41\n42\n3\n");
+    EXPECT_EQ(ReadLog(), EndReport(8, 3, 42));
 }
 
 TEST_F(ArrayProgramEnd, CountBeyondThirtyTwoBitsEnds) {
@@ -683,7 +679,7 @@ TEST_F(ArrayProgramEnd, CountBeyondThirtyTwoBitsEnds) {
             std::fprintf(stderr, "survived\n");
         },
         ::testing::ExitedWithCode(0), "^quit: 0007 out of memory\n$");
-    EXPECT_EQ(ReadLog(), "-End On Line\n7\n41\n42\n3\n");
+    EXPECT_EQ(ReadLog(), EndReport(7, 3, 42));
 }
 
 }  // namespace

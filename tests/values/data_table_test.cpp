@@ -8,6 +8,7 @@
 
 #include "runtime/host/runtime_host.h"
 #include "runtime/values/last_error.h"
+#include "support/program_ending.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -27,22 +28,18 @@ protected:
     }
     void TearDown() override {
         Host().currentDataTable = nullptr;
-        Host().ending = false;
         ClearLastError();
         TempDirTest::TearDown();
     }
 
     // Run in the child of a death test: the end report lands in the log.
     static void ReadInChild(void (*read)()) {
-        Host().settings.debugRun = 1;
-        SetSourcePosition(4, 77);
+        ReportEndAt(4, 77);
         read();
     }
 
-    // The log of an ended child: "-End On Line", then code, line - 1, line, module.
-    static std::string EndReport(int code) {
-        return "-End On Line\n" + std::to_string(code) + "\n76\n77\n4\n";
-    }
+    // The log of an ended child.
+    static std::string EndReport(int code) { return ::EndReport(code, 4, 77); }
 
     DataTable table_{kItems, static_cast<int32_t>(std::size(kItems)), 0};
 };
@@ -112,7 +109,7 @@ TEST_F(DataTableTest, ReadingWithNoTableEndsTheProgramOutOfData) {
 // While the end is already under way EndProgram returns: the read must leave a
 // safe value and stay at the end.
 TEST_F(DataTableTest, DuringTheEndAFailedReadGivesZeroOrEmpty) {
-    Host().ending = true;
+    const EndUnderWay ending;
     double d = 5;
     int32_t i = 5;
     BasicString s("left over");

@@ -298,3 +298,35 @@ TEST(TextCommands, StripTrailingControlsOnTheValue) {
     StripTrailingControls(empty);
     EXPECT_EQ(empty.text, SharedEmptyText);
 }
+
+TEST(TextCommands, ComparisonsIgnoringCaseFoldOnlyAsciiLetters) {
+    struct Case {
+        const char* text;
+        const char* other;
+        bool equal;  // both ways
+        bool ends;   // text ends with other
+    };
+    const Case cases[] = {
+        {"SMALFONT.PNG", "smalfont.png", true, true},
+        {"Media", "mEDIA", true, true},
+        {"z", "Z", true, true},
+        {"", "", true, true},
+        {"a ", "a", false, false},
+        {"ba", "A", false, true},
+        {"flag.MZW", ".mzw", false, true},
+        {"flag.mzwx", ".mzw", false, false},
+        {"mzw", ".mzw", false, false},
+        {"flag", "", false, true},
+        // Bytes that differ by the case bit but are no letters stay apart.
+        {"@[\\]^_", "`{|}~\x7f", false, false},
+        {"a{", "A[", false, false},
+        {"\xc9", "\xe9", false, false},  // Latin-1 letters are not folded
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EqualIgnoringCase(c.text, c.other), c.equal) << c.text << "|" << c.other;
+        EXPECT_EQ(EqualIgnoringCase(c.other, c.text), c.equal) << c.other << "|" << c.text;
+        EXPECT_EQ(EndsWithIgnoringCase(c.text, c.other), c.ends) << c.text << "|" << c.other;
+    }
+    EXPECT_FALSE(EqualIgnoringCase(TextView("a\0b", 3), TextView("a\0c", 3)));  // zero bytes do not end it
+    EXPECT_TRUE(EqualIgnoringCase(TextView("A\0B", 3), TextView("a\0b", 3)));
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/files/byte_order.h"
 #include "tools/mzpack/pack_writer.h"
 
 namespace {
@@ -47,9 +48,7 @@ int List(const std::string& path) {
     if (!ReadWhole(path, file)) return Fail("cannot read " + path);
     if (!ReadPackDirectory(file, directory)) return Fail(path + " carries no readable data pack");
     for (const PackDirectoryEntry& entry : directory.entries) {
-        const uint8_t* size = file.data() + entry.dataPosition;
-        const uint32_t unpacked = uint32_t{size[0]} | uint32_t{size[1]} << 8 | uint32_t{size[2]} << 16 |
-                                  uint32_t{size[3]} << 24;
+        const uint32_t unpacked = LoadU32(file.data() + entry.dataPosition);
         std::printf("%s\t%u\t%d\n", entry.name.c_str(), unpacked, entry.dataSize);
     }
     return 0;

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "runtime/files/byte_order.h"
+
 namespace {
 
 constexpr uint8_t kMagic[3] = {'d', 'a', 'Z'};
@@ -30,11 +32,7 @@ void PutInt32(std::vector<uint8_t>& out, int64_t value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(bits >> shift));
 }
 
-int32_t GetInt32(const std::vector<uint8_t>& bytes, int64_t at) {
-    const auto i = static_cast<size_t>(at);
-    return static_cast<int32_t>(uint32_t{bytes[i]} | uint32_t{bytes[i + 1]} << 8 | uint32_t{bytes[i + 2]} << 16 |
-                                uint32_t{bytes[i + 3]} << 24);
-}
+int32_t GetInt32(const std::vector<uint8_t>& bytes, int64_t at) { return LoadI32(bytes.data() + at); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
-// GrowArray: the growable array of the 3D engine and its readers. A block that
-// grows by a fixed step (linear growth keeps the waste of many small lists
-// low), and that empties itself when it cannot grow instead of failing loudly.
+// GrowArray: the run-time's growable array, shared by the 3D engine and the
+// file readers. A block that grows by a fixed step (linear growth keeps the
+// waste of many small lists low), and that empties itself when it cannot grow
+// instead of failing loudly.
 #pragma once
 
 #include <cstddef>

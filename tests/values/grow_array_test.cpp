@@ -1,4 +1,4 @@
-#include "runtime/gfx3d/grow_array.h"
+#include "runtime/values/grow_array.h"
 
 #include <gtest/gtest.h>
 
