@@ -20,12 +20,6 @@ constexpr const char* kDefaultSearchPath = "/usr/bin:/bin";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string ExecutableFolder() {
-    std::string path = PlatformExecutablePath();
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 // The program's path for a name from a command line, or empty when there is none.
 std::string FindProgram(const std::string& name) {
     OsPath normal;
@@ -33,7 +27,7 @@ std::string FindProgram(const std::string& name) {
     const std::string program = normal.text;
     if (program.find('/') != std::string::npos) return program;
 
-    std::vector<std::string> folders{ExecutableFolder()};
+    std::vector<std::string> folders{PlatformExecutableFolder()};
     std::string path;
     if (!PlatformGetEnvironment("PATH", path)) path = kDefaultSearchPath;
     for (size_t start = 0; start <= path.size();) {

@@ -5,22 +5,15 @@
 
 #include "runtime/files/path_commands.h"
 #include "runtime/platform/os_directories.h"
+#include "runtime/values/text_commands.h"
 
 namespace {
-
-char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Ignores ASCII case; names equal but for case are ordered by their bytes, so
 // that a listing comes out the same every time.
 int CompareNamesIgnoringCase(const BasicString& first, const BasicString& second) {
-    const int32_t length = first.length < second.length ? first.length : second.length;
-    for (int32_t i = 0; i < length; ++i) {
-        const auto a = static_cast<unsigned char>(FoldCase(first.text[i]));
-        const auto b = static_cast<unsigned char>(FoldCase(second.text[i]));
-        if (a != b) return a < b ? -1 : 1;
-    }
-    if (first.length != second.length) return first.length < second.length ? -1 : 1;
-    return StringCompareRaw(first, second.text);
+    const int32_t order = CompareIgnoringCase(first, second);
+    return order != 0 ? order : StringCompareRaw(first, second.text);
 }
 
 void SortNames(std::vector<BasicString>& names) {
@@ -43,7 +36,7 @@ bool WildcardMatch(TextView pattern, TextView name) {
             starName = n;
         } else if (p < pattern.length &&
                    (pattern.text[p] == '?' ? name.text[n] != '.'
-                                           : FoldCase(pattern.text[p]) == FoldCase(name.text[n]))) {
+                                           : LowerAsciiLetter(pattern.text[p]) == LowerAsciiLetter(name.text[n]))) {
             ++p;
             ++n;
         } else if (starAt >= 0) {

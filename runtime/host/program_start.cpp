@@ -20,15 +20,7 @@
 
 namespace {
 
-// The executable's folder, without the separator at its end.
-std::string ExecutableDirectory() {
-    std::string path = PlatformExecutablePath();
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos) path.erase(slash);
-    return path;
-}
-
-void ReturnToExecutableDirectory() { PlatformSetCurrentDirectory(ExecutableDirectory().c_str()); }
+void ReturnToExecutableDirectory() { PlatformSetCurrentDirectory(PlatformExecutableFolder().c_str()); }
 
 // The command line as one text, arguments separated by blanks; an argument
 // with a blank in it (or an empty one) in double quotes.
@@ -104,7 +96,7 @@ void InitialiseHost(bool show, TextView caption, const DeclaredFunction* declare
     DebugLog("reptr\n");
 
     DebugLog("getexe\n");
-    const std::string directory = ExecutableDirectory();
+    const std::string directory = PlatformExecutableFolder();
     DebugLog("cd\n");
     PlatformSetCurrentDirectory(directory.c_str());
     SetEndStep(EndStep::WorkingDirectory, ReturnToExecutableDirectory);

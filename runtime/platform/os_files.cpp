@@ -118,4 +118,10 @@ std::string PlatformExecutablePath() {
     return std::string(buffer, static_cast<size_t>(length));
 }
 
+std::string PlatformExecutableFolder() {
+    const std::string path = PlatformExecutablePath();
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 bool PlatformSetCurrentDirectory(const char* path) { return ::chdir(path) == 0; }

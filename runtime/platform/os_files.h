@@ -37,5 +37,7 @@ bool PlatformMakeDirectory(const char* path);
 bool PlatformMoveFileNoReplace(const char* from, const char* to);
 // The full path of the running executable, '/' separated; empty if unknown.
 std::string PlatformExecutablePath();
+// The executable's folder, without a separator at its end; empty if unknown.
+std::string PlatformExecutableFolder();
 // Makes the directory the process's current directory.
 bool PlatformSetCurrentDirectory(const char* path);

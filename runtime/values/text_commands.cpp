@@ -132,6 +132,18 @@ bool EqualIgnoringCase(TextView left, TextView right) {
     return Len(left) == Len(right) && SameIgnoringCase(left.text, right.text, Len(left));
 }
 
+int32_t CompareIgnoringCase(TextView left, TextView right) {
+    const int32_t n = Len(left) < Len(right) ? Len(left) : Len(right);
+    for (int32_t i = 0; i < n; ++i) {
+        const auto a = static_cast<unsigned char>(LowerAscii(left.text[i]));
+        const auto b = static_cast<unsigned char>(LowerAscii(right.text[i]));
+        if (a != b) return a < b ? -1 : 1;
+    }
+    return Len(left) == Len(right) ? 0 : (Len(left) < Len(right) ? -1 : 1);
+}
+
+char LowerAsciiLetter(char c) { return LowerAscii(c); }
+
 bool EndsWithIgnoringCase(TextView text, TextView ending) {
     const int32_t n = Len(ending);
     return Len(text) >= n && SameIgnoringCase(text.text + (Len(text) - n), ending.text, n);

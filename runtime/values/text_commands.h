@@ -23,6 +23,11 @@ void LowerInPlace(BasicString& s);
 // settings sections and keys, file extensions), whatever the locale.
 bool EqualIgnoringCase(TextView left, TextView right);
 bool EndsWithIgnoringCase(TextView text, TextView ending);
+// Orders as if A-Z were a-z: negative, 0 or positive (byte values, a shorter
+// text first when it starts the longer).
+int32_t CompareIgnoringCase(TextView left, TextView right);
+// The letter in lower case when it is one of A-Z, else the byte itself.
+char LowerAsciiLetter(char c);
 
 // First occurrence of pattern beginning at or after start (a negative start
 // searches from 0); -1 when none, when start is at or past the end, or when

@@ -329,4 +329,25 @@ TEST(TextCommands, ComparisonsIgnoringCaseFoldOnlyAsciiLetters) {
     }
     EXPECT_FALSE(EqualIgnoringCase(TextView("a\0b", 3), TextView("a\0c", 3)));  // zero bytes do not end it
     EXPECT_TRUE(EqualIgnoringCase(TextView("A\0B", 3), TextView("a\0b", 3)));
+    for (const Case& c : cases) {
+        EXPECT_EQ(CompareIgnoringCase(c.text, c.other) == 0, c.equal) << c.text << "|" << c.other;
+    }
+}
+
+TEST(TextCommands, OrderIgnoringCaseFoldsToLowerCase) {
+    struct Case {
+        const char* left;
+        const char* right;
+        int order;
+    };
+    const Case cases[] = {
+        {"apple", "BANANA", -1}, {"Zoo", "apple", 1}, {"readme", "README", 0},
+        {"a", "ab", -1},         {"AB", "a", 1},      {"_x", "a", -1},  // '_' before the letters, as in lower case
+        {"\xe9", "z", 1},
+    };
+    for (const Case& c : cases) {
+        const int32_t order = CompareIgnoringCase(c.left, c.right);
+        EXPECT_EQ((order > 0) - (order < 0), c.order) << c.left << "|" << c.right;
+        EXPECT_EQ((CompareIgnoringCase(c.right, c.left) > 0) - (CompareIgnoringCase(c.right, c.left) < 0), -c.order);
+    }
 }
