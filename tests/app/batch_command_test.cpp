@@ -14,7 +14,6 @@
 
 namespace {
 
-
 class BatchTest : public TempDirTest {
 protected:
     void SetUp() override {
@@ -22,8 +21,10 @@ protected:
         std::filesystem::copy_file(MZ_SAMPLE_MODEL, Path("flag.mzw"));
     }
 
+    // Without a display: the batch converter never needs one.
     CommandRun Convert(const std::string& arguments) {
-        return RunCommand("cd '" + dir_.string() + "' && '" MZAEXPORT_PATH "' --batch " + arguments);
+        return RunCommand("cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" MZAEXPORT_PATH
+                          "' --batch " + arguments);
     }
 
     std::vector<std::string> Files() const {
