@@ -4,9 +4,8 @@
 //   colour_window [--frames N]    N: end by itself after N presented frames
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
+#include "examples/example_options.h"
 #include "runtime/host/frame_loop.h"
 #include "runtime/host/main_window.h"
 #include "runtime/host/program_start.h"
@@ -15,7 +14,7 @@
 
 namespace {
 
-long gFramesToShow = -1;  // -1: until Escape or the close button
+ExampleOptions gOptions;
 
 void ApplySettings(ProgramSettings& settings) {
     settings.windowWidth = 640;
@@ -34,7 +33,7 @@ int32_t ColourAt(double seconds) {
 }
 
 void MainProgram() {
-    for (long frame = 0; gFramesToShow < 0 || frame < gFramesToShow; ++frame) {
+    for (long frame = 0; gOptions.frames < 0 || frame < gOptions.frames; ++frame) {
         SetClearColour(ColourAt(TimerValue() / 1000.0));
         char caption[64];
         std::snprintf(caption, sizeof caption, "Colour window - %.1f ms", FrameDuration());
@@ -46,14 +45,7 @@ void MainProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            gFramesToShow = std::strtol(argv[++i], nullptr, 10);
-        } else {
-            std::fprintf(stderr, "usage: %s [--frames N]\n", argv[0]);
-            return 2;
-        }
-    }
+    if (!ReadExampleOptions(argc, argv, gOptions)) return 2;
     ProgramDefinition program;
     program.applySettings = ApplySettings;
     program.mainProgram = MainProgram;

@@ -6,10 +6,9 @@
 //
 //   input_viewer [--frames N]    N: end by itself after N presented frames
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "examples/example_options.h"
 #include "runtime/host/frame_loop.h"
 #include "runtime/host/main_window.h"
 #include "runtime/host/program_start.h"
@@ -20,7 +19,7 @@
 
 namespace {
 
-long gFramesToShow = -1;  // -1: until Escape or the close button
+ExampleOptions gOptions;
 
 void ApplySettings(ProgramSettings& settings) {
     settings.windowWidth = 512;
@@ -52,7 +51,7 @@ std::string JoystickState() {
 void MainProgram() {
     std::string shown;
     int32_t wheelTotal = 0;
-    for (long frame = 0; gFramesToShow < 0 || frame < gFramesToShow; ++frame) {
+    for (long frame = 0; gOptions.frames < 0 || frame < gOptions.frames; ++frame) {
         const MouseRead mouse = ReadMouse(true);
         wheelTotal += mouse.wheel;
         char line[512];
@@ -73,14 +72,7 @@ void MainProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            gFramesToShow = std::strtol(argv[++i], nullptr, 10);
-        } else {
-            std::fprintf(stderr, "usage: %s [--frames N]\n", argv[0]);
-            return 2;
-        }
-    }
+    if (!ReadExampleOptions(argc, argv, gOptions)) return 2;
     ProgramDefinition program;
     program.applySettings = ApplySettings;
     program.mainProgram = MainProgram;

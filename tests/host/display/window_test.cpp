@@ -314,37 +314,37 @@ TEST_F(WindowTest, CloseButtonEscapeAndSignalsEndTheProgramInOrder) {
     }
 }
 
+// Xvfb offers one display mode, its screen's 1280 x 1024: full screen takes
+// only that; any other size beeps, logs and falls back to a centred window.
 TEST_F(WindowTest, FullScreenTakesOnlyAnExactDisplayMode) {
-    // Xvfb offers one mode, its screen's 1280 x 1024.
-    gProbe.width = 1280;
-    gProbe.height = 1024;
-    gProbe.fullScreen = 1;
-    gProbe.caption = "Full";
-    StartProgram();
-    EXPECT_EQ(WaitForReport(), "samples=0 fullscreen=1 size=1280x1024");
-    const XWindowInfo info = QueryXWindow(WaitForXWindow("Full", 10000));
-    EXPECT_EQ(info.x, 0);
-    EXPECT_EQ(info.y, 0);
-    EXPECT_EQ(info.width, 1280);
-    EXPECT_EQ(info.height, 1024);
-    EXPECT_EQ(StopProgram(), 0);
-    EXPECT_EQ(ReadLog().find("No Fullscreen Mode available"), std::string::npos);
-}
-
-TEST_F(WindowTest, RefusedFullScreenFallsBackToACentredWindow) {
-    gProbe.width = 800;
-    gProbe.height = 600;
-    gProbe.fullScreen = 1;
-    gProbe.caption = "Refused";
-    StartProgram();
-    EXPECT_EQ(WaitForReport(), "samples=0 fullscreen=0 size=800x600");
-    const XWindowInfo info = QueryXWindow(WaitForXWindow("Refused", 10000));
-    EXPECT_EQ(info.x, 240);
-    EXPECT_EQ(info.y, 212);
-    EXPECT_EQ(info.width, 800);
-    EXPECT_EQ(info.height, 600);
-    EXPECT_EQ(StopProgram(), 0);
-    EXPECT_NE(ReadLog().find("Window mode\nNo Fullscreen Mode available\nCreate DXin\n"), std::string::npos);
+    const struct {
+        int32_t width, height;
+        const char* report;
+        int x, y;
+        bool refused;
+    } cases[] = {
+        {1280, 1024, "samples=0 fullscreen=1 size=1280x1024", 0, 0, false},
+        {800, 600, "samples=0 fullscreen=0 size=800x600", 240, 212, true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        gProbe.width = c.width;
+        gProbe.height = c.height;
+        gProbe.fullScreen = 1;
+        gProbe.caption = "Full";
+        StartProgram();
+        EXPECT_EQ(WaitForReport(), c.report);
+        const XWindowInfo info = QueryXWindow(WaitForXWindow("Full", 10000));
+        EXPECT_EQ(info.x, c.x) << c.width;
+        EXPECT_EQ(info.y, c.y) << c.width;
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+        EXPECT_EQ(StopProgram(), 0);
+        EXPECT_EQ(ReadLog().find("Window mode\nNo Fullscreen Mode available\nCreate DXin\n") != std::string::npos,
+                  c.refused)
+            << ReadLog();
+        TearDown();
+    }
 }
 
 TEST_F(WindowTest, LeavingFullScreenGivesBackTheCentredWindow) {
