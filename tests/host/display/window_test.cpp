@@ -15,6 +15,7 @@
 #include "runtime/host/frame_loop.h"
 #include "runtime/host/main_window.h"
 #include "runtime/host/program_start.h"
+#include "runtime/host/program_timer.h"
 #include "runtime/platform/gl_device.h"
 #include "runtime/platform/os_files.h"
 #include "support/child_program.h"
@@ -409,7 +410,10 @@ TEST_F(WindowTest, WithoutADisplayTheMainProgramRunsWindowlessAndSaysWhyOnce) {
             program.applySettings = ProbeSettings;
             program.mainProgram = [] {
                 std::printf("main program ran; window %s\n", Renderer()->window.window == nullptr ? "none" : "made");
-                PresentFrame();
+                // Frames are still paced at the program's rate (60 per second).
+                const double start = ProgramTime();
+                for (int frame = 0; frame < 30; ++frame) PresentFrame();
+                std::printf("30 frames paced: %s\n", ProgramTime() - start >= 29 * 1000.0 / 60 ? "yes" : "no");
             };
             static char name[] = "probe";
             char* argv[] = {name, nullptr};
@@ -417,7 +421,7 @@ TEST_F(WindowTest, WithoutADisplayTheMainProgramRunsWindowlessAndSaysWhyOnce) {
         },
         Path("stdout.txt").string());
     EXPECT_EQ(Finish(), 0);
-    EXPECT_EQ(Stdout(), "main program ran; window none\nexit\n");
+    EXPECT_EQ(Stdout(), "main program ran; window none\n30 frames paced: yes\nexit\n");
     const std::string error = ReadFile(Path("stderr.txt"));
     EXPECT_EQ(error.rfind("No window can be opened: ", 0), 0u) << error;
     EXPECT_EQ(error.find('\n'), error.size() - 1) << error;  // one line
