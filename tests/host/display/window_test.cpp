@@ -410,10 +410,11 @@ TEST_F(WindowTest, WithoutADisplayTheMainProgramRunsWindowlessAndSaysWhyOnce) {
             program.applySettings = ProbeSettings;
             program.mainProgram = [] {
                 std::printf("main program ran; window %s\n", Renderer()->window.window == nullptr ? "none" : "made");
-                // Frames are still paced at the program's rate (60 per second).
+                // Frames are still paced at the program's rate (60 per second; a frame
+                // may come up to a millisecond early).
                 const double began = ProgramTime();
                 for (int frame = 0; frame < 30; ++frame) PresentFrame();
-                std::printf("30 frames paced: %s\n", ProgramTime() - began >= 29 * 1000.0 / 60 ? "yes" : "no");
+                std::printf("30 frames paced: %s\n", ProgramTime() - began >= 28 * 1000.0 / 60 ? "yes" : "no");
             };
             static char name[] = "probe";
             char* argv[] = {name, nullptr};
