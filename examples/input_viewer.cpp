@@ -9,6 +9,7 @@
 #include <string>
 
 #include "examples/example_options.h"
+#include "runtime/gfx2d/backgrounds.h"
 #include "runtime/host/frame_loop.h"
 #include "runtime/host/main_window.h"
 #include "runtime/host/program_start.h"

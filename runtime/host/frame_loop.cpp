@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "runtime/gfx2d/draw_state.h"
+#include "runtime/gfx2d/render_targets.h"
+#include "runtime/gfx2d/backgrounds.h"
 #include "runtime/host/debug_log.h"
 #include "runtime/host/main_window.h"
 #include "runtime/host/program_end.h"
@@ -43,6 +46,19 @@ bool KeyStateDown(int32_t code) {
 
 bool EscapePressed() {
     return EscapeEndsProgram() != 0 && (KeyStateDown(kKeyEscapeAlternative) || KeyStateDown(kKeyEscape));
+}
+
+// What every frame starts with: blending off at full alpha, white, no texture,
+// the whole window as the viewport. The alpha cut-off and the filtering stay
+// as the program set them.
+void ResetFrameState() {
+    Sprite2D* draw = Draw2D();
+    if (draw == nullptr) return;
+    SetGLFlag(GLFlag::Blend, false);
+    draw->alphaFactor = 1;
+    RestoreWhite();
+    BindSpriteTexture(-1);
+    SetViewport(0, 0, 0, 0);
 }
 
 void EndWithoutError() {
@@ -136,11 +152,12 @@ void PresentFrame() {
     if (EscapePressed() || (KeyStateDown(kKeyLeftAlt) && KeyStateDown(kKeyF4))) EndWithoutError();
     const MessageHook hook = ProgramMessageHook();
     if (!PumpMessages(renderer, hook) || !PresentFrameAndPace(renderer, hook)) EndWithoutError();
-    if (renderer != nullptr) ResetViewport(*renderer);
+    ResetFrameState();
 }
 
 bool PresentFrameAndPace(OpenGLVirazuze* renderer, MessageHook hook) {
     if (renderer != nullptr && renderer->window.window != nullptr) {
+        EndRenderTarget();  // drawing goes back to the screen before it is shown
         if (!PlatformSwapWindow(renderer->window.window)) return false;
         ClearForNextFrame(*renderer);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "runtime/gfx2d/draw_state.h"
 #include "runtime/host/debug_log.h"
 #include "runtime/host/frame_loop.h"
 #include "runtime/host/program_end.h"
@@ -130,6 +131,7 @@ bool CreateMainWindow(OpenGLVirazuze& renderer, int32_t width, int32_t height, i
     PlatformHideWindow(state.window);
     DebugLog("2D VP\n");
     ResetViewport(renderer);
+    Reset2DState();
     DebugLog("OGRB init [OK]\n");
     return true;
 }

@@ -6,6 +6,8 @@
 
 #include "runtime/files/data_pack.h"
 #include "runtime/files/files_state.h"
+#include "runtime/gfx2d/draw_state.h"
+#include "runtime/gfx2d/render_targets.h"
 #include "runtime/host/debug_log.h"
 #include "runtime/host/frame_loop.h"
 #include "runtime/host/main_window.h"
@@ -83,6 +85,7 @@ void InitialiseHost(bool show, TextView caption, const DeclaredFunction* declare
     DebugLog("Cptn\n");
     RandomSeed(StartSeed());
     DebugLog("Network\n");
+    Start2D();
     DebugLog("Input\n");
     InputDevices& input = StartInput();
     DebugLog("Window mode\n");
@@ -108,8 +111,9 @@ void InitialiseHost(bool show, TextView caption, const DeclaredFunction* declare
     SetDataPack(executable.c_str(), executable.c_str());
     SetTimeStamps(ProgramTime());
 
+    EndRenderTarget();
     PresentFrameAndPace(&renderer, nullptr);
-    ResetViewport(renderer);
+    Reset2DState();
     renderer.defaultFontFile = FindDefaultFont();
     SetTimeStamps(ProgramTime());
     if (!show) HideWindowMode(renderer);

@@ -1,5 +1,8 @@
 #include "runtime/host/renderer.h"
 
+#include "runtime/gfx2d/draw_state.h"
+#include "runtime/gfx2d/render_targets.h"
+#include "runtime/gfx2d/texture_store.h"
 #include "runtime/host/main_window.h"
 #include "runtime/host/program_end.h"
 #include "runtime/host/runtime_host.h"
@@ -12,6 +15,8 @@ namespace {
 void ReleaseRenderer() {
     OpenGLVirazuze* renderer = Renderer();
     if (renderer == nullptr || renderer->context == nullptr) return;
+    ReleaseRenderTargets();
+    ReleaseTextureStore();
     PlatformDeleteContext(renderer->context);
     renderer->context = nullptr;
 }
@@ -45,6 +50,8 @@ OpenGLVirazuze& StartRenderer() {
     RuntimeHost& host = Host();
     if (host.renderer == nullptr) {
         host.renderer = new OpenGLVirazuze();
+        CreateTextureStore();
+        CreateRenderTargets();
         SetEndStep(EndStep::Renderer, ReleaseRenderer);
         SetEndStep(EndStep::MainWindow, ReleaseMainWindow);
         host.windowHooks.glExtension = AnswerGLQuery;
@@ -58,26 +65,9 @@ OpenGLVirazuze* Renderer() { return Host().renderer; }
 
 void ResetViewport(OpenGLVirazuze& renderer) {
     if (renderer.window.window == nullptr) return;
-    PlatformGLViewport(0, 0, renderer.window.width, renderer.window.height);
-}
-
-void SetClearColour(int32_t colour) {
-    OpenGLVirazuze* renderer = Renderer();
-    if (renderer == nullptr) return;
-    if (colour == -1) {
-        renderer->clearEachFrame = false;
-        return;
+    if (Draw2D() != nullptr) {
+        SetViewport(0, 0, 0, 0);
+    } else {
+        PlatformGLViewport(0, 0, renderer.window.width, renderer.window.height);
     }
-    renderer->clearEachFrame = true;
-    if (renderer->window.window == nullptr) return;
-    const auto bits = static_cast<uint32_t>(colour);
-    PlatformGLSetClearColour(static_cast<float>(bits & 0xFF) / 255.0f, static_cast<float>((bits >> 8) & 0xFF) / 255.0f,
-                             static_cast<float>((bits >> 16) & 0xFF) / 255.0f, 1.0f);
-    PlatformGLClear(true, false);
-}
-
-void ClearForNextFrame(OpenGLVirazuze& renderer) {
-    if (renderer.window.window == nullptr) return;
-    PlatformGLClear(renderer.clearEachFrame, renderer.depthClearPending);
-    renderer.depthClearPending = false;
 }

@@ -10,6 +10,8 @@
 
 struct PlatformWindow;
 struct PlatformContext;
+struct TextureStore;
+struct RenderTargets;
 
 struct WindowState {
     PlatformWindow* window = nullptr;  // none before creation
@@ -39,6 +41,9 @@ public:
     std::string failure;  // why the window could not be made
     BasicString defaultFontFile;  // the default font found at start; empty: the built-in one
 
+    TextureStore* textures = nullptr;  // sprites, fonts and model textures
+    RenderTargets* targets = nullptr;  // off-screen drawing into sprites
+
     // The clear after every presented frame: on, in black, from creation.
     bool clearEachFrame = true;
     bool depthClearPending = false;
@@ -48,12 +53,7 @@ OpenGLVirazuze& StartRenderer();
 // The renderer, or null before the program start made it.
 OpenGLVirazuze* Renderer();
 
-// The default 2D drawing state: the viewport covers the whole window.
+// The viewport covers the whole window (the 2D projection with it once the
+// 2D drawing object exists).
 void ResetViewport(OpenGLVirazuze& renderer);
 
-// Colour 0x00BBGGRR: the per-frame clear colour, switched on, and the colour
-// buffer cleared at once; -1 switches the per-frame clear off.
-void SetClearColour(int32_t colour);
-// The clear after a presented frame: the colour buffer when the per-frame
-// clear is on, the depth buffer when a depth clear is pending, in one clear.
-void ClearForNextFrame(OpenGLVirazuze& renderer);

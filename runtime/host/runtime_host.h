@@ -45,6 +45,7 @@ struct FilesState;
 struct InputDevices;
 struct ModelStore;
 class OpenGLVirazuze;
+struct Sprite2D;
 
 struct RuntimeHost {
     ProgramSettings settings;
@@ -86,6 +87,7 @@ struct RuntimeHost {
     ModelStore* models = nullptr;      // numbered 3D models, with or without a window
     OpenGLVirazuze* renderer = nullptr;  // the window, its GL context and what draws into it
     InputDevices* input = nullptr;       // keyboard, mouse, joysticks, typed characters
+    Sprite2D* sprite2D = nullptr;        // the 2D drawing state
 };
 
 RuntimeHost& Host();
