@@ -150,15 +150,20 @@ void DrawFilledRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t
         y += height + 1;
         height = -height;
     }
-    // The key colour writes alpha 0, which the alpha test would drop.
+    // The key colour writes alpha 0, which the alpha test would drop: the test
+    // is off for this rectangle only (left off, later keyed sprites would show
+    // their key colour).
     const TextureStore* store = Textures();
-    if (store != nullptr && colour == store->spriteKey) SetGLFlag(GLFlag::AlphaTest, false);
+    const bool keyed = store != nullptr && colour == store->spriteKey;
+    const int8_t alphaTest = Draw2D()->flags[static_cast<int>(GLFlag::AlphaTest)];
+    if (keyed) SetGLFlag(GLFlag::AlphaTest, false);
     BeginPrimitive(colour);
     const auto left = static_cast<float>(x), top = static_cast<float>(y);
     const auto right = static_cast<float>(x + width), bottom = static_cast<float>(y + height);
     const float corners[4][4] = {{left, top, 0, 0}, {right, top, 0, 0}, {right, bottom, 0, 0}, {left, bottom, 0, 0}};
     DrawQuad(corners);
     EndPrimitive();
+    if (keyed && alphaTest == 1) SetGLFlag(GLFlag::AlphaTest, true);
 }
 
 int32_t ReadScreenPixel(int32_t x, int32_t y) {

@@ -6,6 +6,9 @@
 #include <X11/extensions/XTest.h>
 #include <time.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 // Windows come and go while the tests look at them (a program ends, a box is
@@ -127,6 +130,43 @@ uint32_t XWindowPixel(XWindowId window, int x, int y) {
     const auto pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);  // 24-bit TrueColor
     XDestroyImage(image);
     return pixel;
+}
+
+std::vector<uint32_t> XWindowImage(XWindowId window, int& width, int& height) {
+    std::vector<uint32_t> pixels;
+    Display* display = Connection();
+    XWindowAttributes attributes{};
+    width = height = 0;
+    if (display == nullptr || XGetWindowAttributes(display, window, &attributes) == 0) return pixels;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    width = attributes.width;
+    height = attributes.height;
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+void SaveXImage(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path) {
+    const std::string raw = path + ".rgb";
+    FILE* file = std::fopen(raw.c_str(), "wb");
+    if (file == nullptr) return;
+    for (const uint32_t pixel : pixels) {
+        const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16), static_cast<unsigned char>(pixel >> 8),
+                                      static_cast<unsigned char>(pixel)};
+        std::fwrite(rgb, 1, 3, file);
+    }
+    std::fclose(file);
+    const std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+                                " -depth 8 rgb:'" + raw + "' '" + path + "' && rm -f '" + raw + "'";
+    if (std::system(command.c_str()) != 0) std::remove(raw.c_str());
 }
 
 void XScreenSize(int& width, int& height) {

@@ -27,6 +27,10 @@ std::string XWindowName(XWindowId window);
 XWindowInfo QueryXWindow(XWindowId window);
 // The colour 0xRRGGBB at (x, y) of the window's client area, as the X server shows it.
 uint32_t XWindowPixel(XWindowId window, int x, int y);
+// The whole client area as the X server shows it: 0xRRGGBB per pixel, rows top first.
+std::vector<uint32_t> XWindowImage(XWindowId window, int& width, int& height);
+// Writes such pixels as a PNG file (through ImageMagick), for looking at a failure.
+void SaveXImage(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path);
 // The screen's size.
 void XScreenSize(int& width, int& height);
 // Gives the window the keyboard focus and raises it.

@@ -1,0 +1,343 @@
+// 2D drawing as the user sees it: each test runs a program in a forked child
+// that draws one frame and shows it; the test reads the window back from the
+// X server and compares it with the image the drawing rules give.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/gfx2d/backgrounds.h"
+#include "runtime/gfx2d/draw_state.h"
+#include "runtime/gfx2d/primitives.h"
+#include "runtime/gfx2d/render_targets.h"
+#include "runtime/gfx2d/sprite_draw.h"
+#include "runtime/gfx2d/texture_store.h"
+#include "runtime/host/frame_loop.h"
+#include "support/program_child.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+// Run-time colours are 0x00BBGGRR; the X server's 0xRRGGBB.
+constexpr int32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF, kYellow = 0x00FFFF;
+constexpr int32_t kKey = 0x008000FF;
+uint32_t Shown(int32_t colour) {
+    const auto bits = static_cast<uint32_t>(colour);
+    return (bits & 0xFF) << 16 | (bits & 0xFF00) | (bits >> 16 & 0xFF);
+}
+
+// The image the drawing rules give, built pixel by pixel.
+struct Canvas {
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(kWidth * kHeight, 0);
+    void Set(int x, int y, int32_t colour) { pixels[static_cast<size_t>(y * kWidth + x)] = Shown(colour); }
+    void Fill(int x, int y, int width, int height, int32_t colour) {
+        for (int j = y; j < y + height; ++j) {
+            for (int i = x; i < x + width; ++i) Set(i, j, colour);
+        }
+    }
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y * kWidth + x)]; }
+};
+
+void (*gDraw)() = nullptr;
+std::string gDirectory;
+
+void Settings(ProgramSettings& settings) {
+    settings.windowWidth = kWidth;
+    settings.windowHeight = kHeight;
+    settings.framesPerSecond = 60;
+    settings.programName = "Draw";
+}
+
+// One frame drawn and shown; then the program waits, presenting nothing, so
+// that the window keeps showing it.
+void DrawOneFrame() {
+    SetClearColour(0);
+    PresentFrame();
+    gDraw();
+    PresentFrame();
+    std::printf("drawn\n");
+    std::fflush(stdout);
+    while (!std::filesystem::exists(gDirectory + "/stop")) usleep(10000);
+}
+
+class Draw2DTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        gDirectory = dir_.string();
+    }
+
+    // The window's pixels after the program drew one frame with draw.
+    std::vector<uint32_t> Render(void (*draw)()) {
+        gDraw = draw;
+        ProgramDefinition program;
+        program.applySettings = Settings;
+        program.mainProgram = DrawOneFrame;
+        const pid_t child = StartProgramChild(program, dir_.string(), Path("out.txt").string());
+        std::vector<uint32_t> pixels;
+        if (WaitForOutput(Path("out.txt").string(), "drawn\n", 20000)) {
+            int width = 0, height = 0;
+            pixels = XWindowImage(WaitForXWindow("Draw", 5000), width, height);
+            EXPECT_EQ(width, kWidth);
+            EXPECT_EQ(height, kHeight);
+        }
+        std::ofstream(Path("stop")) << "stop";
+        EXPECT_EQ(WaitChild(child, 20000), 0);
+        output_ = ReadFile(Path("out.txt"));
+        return pixels;
+    }
+
+    // Every pixel within tolerance per channel; on a mismatch both images are
+    // kept for looking at.
+    void ExpectImage(const std::vector<uint32_t>& shown, const Canvas& expected, int tolerance = 0,
+                     int strayPixels = 0) {
+        ASSERT_EQ(shown.size(), expected.pixels.size());
+        int wrong = 0;
+        std::string first;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            for (int shift : {0, 8, 16}) {
+                const int a = static_cast<int>(shown[i] >> shift & 0xFF), b = static_cast<int>(expected.pixels[i] >> shift & 0xFF);
+                if (std::abs(a - b) > tolerance) {
+                    if (wrong == 0) {
+                        char text[96];
+                        std::snprintf(text, sizeof text, "first at (%zu, %zu): shown %06x, expected %06x", i % kWidth,
+                                      i / kWidth, shown[i], expected.pixels[i]);
+                        first = text;
+                    }
+                    ++wrong;
+                    break;
+                }
+            }
+        }
+        EXPECT_LE(wrong, strayPixels) << first;
+        // MZ_KEEP_IMAGES=1 keeps them also when they match, for looking at.
+        if (wrong > strayPixels || std::getenv("MZ_KEEP_IMAGES") != nullptr) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            const std::string name = std::string("/tmp/") + info->name();
+            SaveXImage(shown, kWidth, kHeight, name + "-shown.png");
+            SaveXImage(expected.pixels, kWidth, kHeight, name + "-expected.png");
+        }
+    }
+
+    std::string output_;
+};
+
+TEST_F(Draw2DTest, PointsLinesAndRectanglesCoverExactlyTheirPixels) {
+    const auto shown = Render([] {
+        DrawPoint(3, 4, kRed);
+        DrawLine(10, 2, 10, 12, kGreen);  // both end pixels
+        DrawLine(20, 5, 30, 5, kBlue);
+        DrawFilledRect(40, 10, 6, 4, kWhite);
+        DrawFilledRect(100, 50, -10, 3, kYellow);  // x 91 to 100
+        DrawFilledRect(60, 80, 5, -3, kRed);       // y 78 to 80
+        DrawPoint(70, 70, kKey);                   // alpha 0: the cut-off drops it
+        DrawFilledRect(120, 100, 4, 4, kKey);      // written with the alpha test off
+    });
+    Canvas expected;
+    expected.Set(3, 4, kRed);
+    expected.Fill(10, 2, 1, 11, kGreen);
+    expected.Fill(20, 5, 11, 1, kBlue);
+    expected.Fill(40, 10, 6, 4, kWhite);
+    expected.Fill(91, 50, 10, 3, kYellow);
+    expected.Fill(60, 78, 5, 3, kRed);
+    expected.Fill(120, 100, 4, 4, kKey);
+    ExpectImage(shown, expected);
+}
+
+TEST_F(Draw2DTest, TranslucencyBlendsNormallyOrAdditivelyAndTheCutOffDropsFaintPixels) {
+    const auto shown = Render([] {
+        DrawFilledRect(0, 0, kWidth, kHeight, kRed);
+        SetTranslucency(-0.5);  // normal blending at half strength
+        DrawFilledRect(10, 10, 20, 20, kBlue);
+        SetTranslucency(0.5);  // additive at half strength
+        DrawFilledRect(40, 10, 20, 20, kGreen);
+        SetTranslucency(-2);  // normal blending at full strength
+        DrawFilledRect(70, 10, 20, 20, kBlue);
+        SetTranslucency(-0.5);
+        SetAlphaCutoff(0.6);  // alpha 0.5 falls below: nothing drawn
+        DrawFilledRect(100, 10, 20, 20, kBlue);
+        SetAlphaCutoff(1);  // no alpha test
+        DrawFilledRect(130, 10, 20, 20, kBlue);
+        SetTranslucency(0);
+        DrawFilledRect(10, 50, 20, 20, kGreen);
+    });
+    Canvas expected;
+    expected.Fill(0, 0, kWidth, kHeight, kRed);
+    expected.Fill(10, 10, 20, 20, 0x7F0080);  // half blue, half red
+    expected.Fill(40, 10, 20, 20, 0x007FFF);  // red plus half green
+    expected.Fill(70, 10, 20, 20, kBlue);
+    expected.Fill(130, 10, 20, 20, 0x7F0080);
+    expected.Fill(10, 50, 20, 20, kGreen);
+    ExpectImage(shown, expected, 2);
+}
+
+TEST_F(Draw2DTest, VertexBatchDrawsTrianglesFansAndJoinedStrips) {
+    const auto shown = Render([] {
+        PolyBegin(-1, 1);  // two separate triangles: a square
+        PolyVertex(10, 10, 0, 0, kRed);
+        PolyVertex(30, 10, 0, 0, kRed);
+        PolyVertex(30, 30, 0, 0, kRed);
+        PolyVertex(10, 10, 0, 0, kRed);
+        PolyVertex(30, 30, 0, 0, kRed);
+        PolyVertex(10, 30, 0, 0, kRed);
+        PolyEnd();
+        PolyBegin(-1, 0);  // a fan: another square
+        PolyVertex(40, 10, 0, 0, kGreen);
+        PolyVertex(60, 10, 0, 0, kGreen);
+        PolyVertex(60, 30, 0, 0, kGreen);
+        PolyVertex(40, 30, 0, 0, kGreen);
+        PolyEnd();
+        PolyBegin(-1, 2);  // two strips joined into one batch
+        PolyVertex(70, 10, 0, 0, kBlue);
+        PolyVertex(70, 20, 0, 0, kBlue);
+        PolyVertex(80, 10, 0, 0, kBlue);
+        PolyVertex(80, 20, 0, 0, kBlue);
+        PolyJoin();
+        PolyVertex(90, 10, 0, 0, kWhite);
+        PolyVertex(90, 20, 0, 0, kWhite);
+        PolyVertex(100, 10, 0, 0, kWhite);
+        PolyVertex(100, 20, 0, 0, kWhite);
+        PolyEnd();
+        PolyBegin(-1, 0);  // the colour key: alpha 0, dropped by the cut-off
+        PolyVertex(10, 50, 0, 0, kKey);
+        PolyVertex(30, 50, 0, 0, kKey);
+        PolyVertex(30, 70, 0, 0, kKey);
+        PolyEnd();
+    });
+    Canvas expected;
+    expected.Fill(10, 10, 20, 20, kRed);
+    expected.Fill(40, 10, 20, 20, kGreen);
+    expected.Fill(70, 10, 10, 10, kBlue);
+    expected.Fill(90, 10, 10, 10, kWhite);
+    ExpectImage(shown, expected);
+}
+
+// A pattern drawn, grabbed into a sprite, and drawn again elsewhere.
+void DrawPattern(int x, int y) {
+    DrawFilledRect(x, y, 8, 8, kRed);
+    DrawFilledRect(x + 8, y, 8, 8, kGreen);
+    DrawFilledRect(x, y + 8, 8, 8, kBlue);
+    DrawFilledRect(x + 8, y + 8, 8, 8, kWhite);
+    DrawPoint(x + 1, y + 1, kYellow);
+}
+void ExpectPattern(Canvas& canvas, int x, int y) {
+    canvas.Fill(x, y, 8, 8, kRed);
+    canvas.Fill(x + 8, y, 8, 8, kGreen);
+    canvas.Fill(x, y + 8, 8, 8, kBlue);
+    canvas.Fill(x + 8, y + 8, 8, 8, kWhite);
+    canvas.Set(x + 1, y + 1, kYellow);
+}
+
+TEST_F(Draw2DTest, ScreenGrabsDrawBackAtOneToOneStretchedTurnedAndAsFrames) {
+    const auto shown = Render([] {
+        DrawPattern(0, 0);
+        SpriteFromScreen(5, 0, 0, 16, 16);
+        DrawFilledRect(0, 0, 16, 16, 0);
+        SpriteDraw(5, 20, 4);
+        SetSpriteFiltering(0);
+        SpriteDrawStretched(5, 40, 4, 32, 32);
+        SpriteDrawTurned(5, 80, 4, 180);
+        SpriteSetFrameSize(5, 8, 8);  // four frames of 8 x 8
+        SpriteDrawFrame(5, 3, 100, 4);
+        SpriteDrawFrame(5, 1, 110, 4);
+    });
+    Canvas expected;
+    ExpectPattern(expected, 20, 4);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const int32_t colours[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
+            expected.Set(40 + x, 4 + y, x / 2 == 1 && y / 2 == 1 ? kYellow : colours[y / 16][x / 16]);
+        }
+    }
+    for (int y = 0; y < 16; ++y) {  // turned half round
+        for (int x = 0; x < 16; ++x) {
+            Canvas one;
+            ExpectPattern(one, 0, 0);
+            expected.pixels[static_cast<size_t>((4 + y) * kWidth + 80 + x)] = one.At(15 - x, 15 - y);
+        }
+    }
+    expected.Fill(100, 4, 8, 8, kWhite);  // frame 3: column 1, row 1
+    expected.Fill(110, 4, 8, 8, kGreen);  // frame 1: column 1, row 0
+    ExpectImage(shown, expected);
+}
+
+TEST_F(Draw2DTest, KeyColouredPixelsOfAGrabAreTransparent) {
+    const auto shown = Render([] {
+        DrawFilledRect(0, 0, 16, 16, kGreen);
+        DrawFilledRect(4, 4, 8, 8, kKey);
+        SpriteFromScreen(9, 0, 0, 16, 16);
+        DrawFilledRect(0, 0, 16, 16, 0);
+        DrawFilledRect(30, 30, 16, 16, kBlue);
+        SpriteDraw(9, 30, 30);
+    });
+    Canvas expected;
+    expected.Fill(30, 30, 16, 16, kGreen);
+    expected.Fill(34, 34, 8, 8, kBlue);  // the blue below shows through
+    ExpectImage(shown, expected);
+}
+
+TEST_F(Draw2DTest, RenderTargetsDrawIntoASpriteThatThenDrawsOnTheScreen) {
+    const auto shown = Render([] {
+        RenderTargetCreate(0, 7, 40, 30);
+        RenderTargetUse(0);
+        int32_t width = 0, height = 0;
+        ScreenSize(width, height);
+        std::printf("target %dx%d\n", width, height);
+        DrawFilledRect(0, 0, 40, 30, kBlue);
+        DrawFilledRect(5, 5, 10, 10, kRed);
+        DrawPoint(39, 29, kYellow);
+        std::printf("read %06x\n", ReadScreenPixel(6, 6));
+        RenderTargetUse(-1);
+        ScreenSize(width, height);
+        std::printf("screen %dx%d\n", width, height);
+        SpriteDraw(7, 50, 60);
+        RenderTargetCreate(32, 7, 10, 10);  // no such target: nothing happens
+    });
+    EXPECT_NE(output_.find("target 40x30\nread 0000ff\nscreen 160x120\n"), std::string::npos) << output_;
+    Canvas expected;
+    expected.Fill(50, 60, 40, 30, kBlue);
+    expected.Fill(55, 65, 10, 10, kRed);
+    expected.Set(89, 89, kYellow);
+    ExpectImage(shown, expected);
+}
+
+TEST_F(Draw2DTest, OrientationTurnsTheScreenAndSwapsItsSize) {
+    const auto shown = Render([] {
+        SetOrientation(7);  // clamped to 3
+        int32_t width = 0, height = 0;
+        ScreenSize(width, height);
+        std::printf("turned %dx%d\n", width, height);
+        SetOrientation(2);  // half round: the top-left corner is the bottom-right
+        DrawFilledRect(0, 0, 10, 5, kGreen);
+        std::printf("read %06x\n", ReadScreenPixel(1, 1));
+        SetOrientation(0);
+    });
+    EXPECT_NE(output_.find("turned 120x160\nread 00ff00\n"), std::string::npos) << output_;
+    Canvas expected;
+    expected.Fill(kWidth - 10, kHeight - 5, 10, 5, kGreen);
+    ExpectImage(shown, expected, 0, 2 * (10 + 5));  // the edges may move by the pixel shift
+}
+
+TEST_F(Draw2DTest, BackgroundFromTheScreenIsDrawnUnderTheNextFrames) {
+    const auto shown = Render([] {
+        DrawFilledRect(20, 20, 30, 30, kGreen);
+        BackgroundFromScreen();
+        PresentFrame();  // the next frame starts from the background, not from black
+        DrawFilledRect(100, 20, 10, 10, kRed);
+    });
+    Canvas expected;
+    expected.Fill(20, 20, 30, 30, kGreen);
+    expected.Fill(100, 20, 10, 10, kRed);
+    ExpectImage(shown, expected);
+}
+
+}  // namespace
