@@ -16,6 +16,7 @@
 #include "runtime/gfx2d/draw_state.h"
 #include "runtime/gfx2d/primitives.h"
 #include "runtime/gfx2d/render_targets.h"
+#include "runtime/gfx2d/sprite_collide.h"
 #include "runtime/gfx2d/sprite_draw.h"
 #include "runtime/gfx2d/texture_store.h"
 #include "runtime/host/frame_loop.h"
@@ -338,6 +339,40 @@ TEST_F(Draw2DTest, BackgroundFromTheScreenIsDrawnUnderTheNextFrames) {
     expected.Fill(20, 20, 30, 30, kGreen);
     expected.Fill(100, 20, 10, 10, kRed);
     ExpectImage(shown, expected);
+}
+
+// Opaque pixels collide; touching edges, transparent parts and texels outside
+// a sprite do not.
+TEST_F(Draw2DTest, SpritesCollideWhereOpaquePixelsOverlap) {
+    Render([] {
+        DrawFilledRect(0, 0, 10, 10, kWhite);
+        SpriteFromScreen(1, 0, 0, 10, 10);  // fully opaque
+        DrawFilledRect(0, 0, 10, 10, kKey);
+        DrawFilledRect(8, 8, 2, 2, kWhite);
+        SpriteFromScreen(2, 0, 0, 10, 10);  // opaque only in its bottom-right 2 x 2
+        DrawFilledRect(0, 0, 32, 16, kWhite);
+        DrawFilledRect(16, 0, 16, 16, kKey);
+        SpriteFromScreen(3, 0, 0, 32, 16);  // two frames of 16 x 16: opaque, then transparent
+        SpriteSetFrameSize(3, 16, 16);
+        SpriteSetFrameSize(1, 10, 10);  // one frame
+        DrawFilledRect(0, 0, 40, 20, 0);
+        const struct {
+            int32_t a, xa, ya, b, xb, yb;
+        } cases[] = {
+            {1, 0, 0, 1, 10, 0},   // touching edges
+            {1, 0, 0, 1, 9, 0},    // one column over
+            {1, 0, 0, 1, 9, 9},    // one pixel over
+            {1, 0, 0, 2, 5, 5},    // over the transparent part only
+            {1, 0, 0, 2, -8, -8},  // over its opaque corner
+            {1, 0, 0, 1, 100, 0},  // apart
+            {1, 0, 0, 70000, 0, 0},  // no such slot
+        };
+        for (const auto& c : cases) std::printf("%d", SpriteCollide(c.a, c.xa, c.ya, c.b, c.xb, c.yb) ? 1 : 0);
+        std::printf(" frames %d%d%d\n", SpriteFrameCollide(3, 0, 0, 0, 1, 0, 5, 5) ? 1 : 0,
+                    SpriteFrameCollide(3, 1, 0, 0, 1, 0, 5, 5) ? 1 : 0,
+                    SpriteFrameCollide(3, 0, 0, 0, 3, 0, 16, 0) ? 1 : 0);
+    });
+    EXPECT_NE(output_.find("0110100 frames 100\n"), std::string::npos) << output_;
 }
 
 }  // namespace
