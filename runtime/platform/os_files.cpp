@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <climits>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -110,6 +112,32 @@ bool PlatformMoveFileNoReplace(const char* from, const char* to) {
     ::unlink(from);
     return true;
 }
+
+bool PlatformMoveFileReplace(const char* from, const char* to) { return ::rename(from, to) == 0; }
+
+PlatformFile PlatformCreateFileBeside(const char* target, std::string& tempPath) {
+    const std::string_view name(target);
+    const size_t slash = name.find_last_of('/');
+    const std::string folder(slash == std::string_view::npos ? std::string_view(".") : name.substr(0, slash + 1));
+    const std::string prefix = folder + (slash == std::string_view::npos ? "/" : "") + ".mz" +
+                               std::to_string(::getpid()) + "-";
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = prefix + std::to_string(counter++) + ".tmp";
+        int fd;
+        do {
+            fd = ::open(path.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            tempPath = std::move(path);
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    return kNoFile;
+}
+
+bool PlatformSyncFile(PlatformFile file) { return ::fsync(file) == 0; }
 
 std::string PlatformExecutablePath() {
     char buffer[PATH_MAX];

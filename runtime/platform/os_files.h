@@ -35,6 +35,15 @@ bool PlatformMakeDirectory(const char* path);
 // Moves a file to a new name in the same file system, never replacing a file
 // that already has that name; false when it exists or the move fails.
 bool PlatformMoveFileNoReplace(const char* from, const char* to);
+// Moves a file to a new name in the same file system; a file that has that
+// name is replaced in one step (no moment without either).
+bool PlatformMoveFileReplace(const char* from, const char* to);
+// Creates a new empty file, under a name no file had, in the folder of target
+// (so that it can be moved over target), for writing; its name goes to
+// tempPath. kNoFile when none can be made there.
+PlatformFile PlatformCreateFileBeside(const char* target, std::string& tempPath);
+// Waits until the file's bytes are on the disk; false when they cannot be.
+bool PlatformSyncFile(PlatformFile file);
 // The full path of the running executable, '/' separated; empty if unknown.
 std::string PlatformExecutablePath();
 // The executable's folder, without a separator at its end; empty if unknown.
