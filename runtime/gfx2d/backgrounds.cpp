@@ -5,6 +5,7 @@
 
 #include "runtime/gfx2d/draw_state.h"
 #include "runtime/gfx2d/primitives.h"
+#include "runtime/gfx2d/texture_pixels.h"
 #include "runtime/gfx2d/texture_store.h"
 #include "runtime/host/renderer.h"
 #include "runtime/platform/gl_device.h"
@@ -77,7 +78,7 @@ void GrabIntoBuffer(int32_t x, int32_t y, int32_t width, int32_t height, int32_t
     }
 }
 
-void DrawBackground(const BackgroundSlot& background) {
+void DrawTiles(const BackgroundSlot& background) {
     SetGLFlag(GLFlag::Blend, false);
     SetGLFlag(GLFlag::AlphaTest, false);
     SetGLFlag(GLFlag::Texture2D, true);
@@ -102,14 +103,6 @@ void DrawBackground(const BackgroundSlot& background) {
 
 }  // namespace
 
-int32_t TextureSideFor(int32_t size) {
-    int32_t side = 8;
-    do {
-        side *= 2;
-    } while (side < size);
-    return side;
-}
-
 int32_t SpriteFromScreen(int32_t slot, int32_t x, int32_t y, int32_t width, int32_t height) {
     OpenGLVirazuze* renderer = Renderer();
     if (!Drawable(renderer) || !CheckSlot(slot)) return 1;
@@ -124,8 +117,8 @@ int32_t SpriteFromScreen(int32_t slot, int32_t x, int32_t y, int32_t width, int3
     width = std::clamp(std::abs(width), 1, 32767);
     height = std::clamp(std::abs(height), 1, 32767);
     const int32_t limit = PlatformGLMaxTextureSize();
-    const int32_t textureWidth = std::min(TextureSideFor(width), limit);
-    const int32_t textureHeight = std::min(TextureSideFor(height), limit);
+    const int32_t textureWidth = std::min(TextureSide(width), limit);
+    const int32_t textureHeight = std::min(TextureSide(height), limit);
     width = std::min(width, textureWidth);
     height = std::min(height, textureHeight);
     const bool bgra = renderer->window.bgraSupported;
@@ -189,6 +182,11 @@ void BackgroundFromScreen() {
     BindSpriteTexture(-1);
 }
 
+void DrawBackground(int32_t index) {
+    const TextureStore* store = Textures();
+    if (store != nullptr && index >= 0 && index < kBackgroundSlots) DrawTiles(store->backgrounds[index]);
+}
+
 void ClearBackgroundSlot(int32_t index) {
     TextureStore* store = Textures();
     if (store == nullptr || index < 0 || index >= kBackgroundSlots) return;
@@ -220,7 +218,7 @@ void ClearForNextFrame(OpenGLVirazuze& renderer) {
         PlatformGLClear(renderer.clearEachFrame, renderer.depthClearPending);
     } else {
         PlatformGLClear(false, renderer.depthClearPending);
-        DrawBackground(store->backgrounds[0]);
+        DrawTiles(store->backgrounds[0]);
     }
     renderer.depthClearPending = false;
 }

@@ -20,5 +20,5 @@ void SetClearColour(int32_t colour);
 void ClearForNextFrame(OpenGLVirazuze& renderer);
 // Empties a background slot.
 void ClearBackgroundSlot(int32_t background);
-// Texture side by the store's rule: 8 doubled until it reaches the size (16 at least).
-int32_t TextureSideFor(int32_t size);
+// Draws a background slot's tiles from the screen's top-left corner.
+void DrawBackground(int32_t background);

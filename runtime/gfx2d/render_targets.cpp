@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/gfx2d/draw_state.h"
+#include "runtime/gfx2d/texture_pixels.h"
 #include "runtime/gfx2d/texture_store.h"
 #include "runtime/host/debug_log.h"
 #include "runtime/host/renderer.h"
@@ -30,15 +31,6 @@ void DestroyTarget(RenderTarget& target) {
     if (target.savedBinding >= 0) PlatformGLBindFramebuffer(static_cast<uint32_t>(target.savedBinding));
     PlatformGLDeleteFramebuffer(target.framebuffer);
     target = RenderTarget{};
-}
-
-// Texture sides as the store makes them: 8 doubled until they reach the size.
-int32_t TextureSide(int32_t size) {
-    int32_t side = 8;
-    do {
-        side *= 2;
-    } while (side < size);
-    return side;
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "runtime/gfx2d/draw_state.h"
+#include "runtime/gfx2d/image_buffer.h"
+#include "runtime/gfx2d/texture_pixels.h"
 #include "runtime/host/renderer.h"
+#include "runtime/platform/gl_device.h"
 #include "runtime/platform/gl_render.h"
 #include "runtime/values/last_error.h"
 
@@ -105,4 +108,57 @@ int32_t FontFindFree() {
         if (store->records[kFontSlotBase + font].width == 0) return font;
     }
     return -1;
+}
+
+bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t& texture,
+                   uint32_t* mipTexture, bool normalMap, bool nearest, UploadedTexture& uploaded) {
+    // Sides are kept in 16 bits: 16384 at most, whatever larger size the GL allows.
+    constexpr int32_t kLargestSide = 16384;
+    UploadBuffer buffer;
+    if (!MakeUploadBuffer(image, x, y, w, h, std::min(PlatformGLMaxTextureSize(), kLargestSide), buffer)) return false;
+    if (normalMap && !MakeNormalMap(buffer)) return false;
+    BindSpriteTexture(-1);
+    if (texture == 0) texture = PlatformGLNewTexture();  // a slot's name is kept when it is loaded again
+    PlatformGLBindTexture(texture);
+    PlatformGLTextureRepeat(true);
+    const GLFilter filter = nearest ? GLFilter::Nearest : GLFilter::Linear;
+    PlatformGLTextureFilter(filter, filter);
+    PlatformGLTextureImage(0, buffer.width, buffer.height, buffer.pixels, false);
+    uploaded = UploadedTexture{buffer.width, buffer.height, buffer.usedWidth, buffer.usedHeight};
+    if (mipTexture != nullptr) {
+        PlatformGLDeleteTexture(*mipTexture);
+        *mipTexture = PlatformGLNewTexture();
+        PlatformGLBindTexture(*mipTexture);
+        PlatformGLTextureRepeat(true);
+        PlatformGLTextureFilter(GLFilter::Linear, GLFilter::LinearMipmapLinear);
+        SquareForMipmaps(buffer);
+        int32_t level = 0;
+        do {
+            PlatformGLTextureImage(level++, buffer.width, buffer.height, buffer.pixels, false);
+        } while (NextMipLevel(buffer));
+    }
+    PlatformGLBindTexture(0);
+    return true;
+}
+
+bool PutImageInSlot(int32_t slot, const ImageBuffer& image, bool normalMap) {
+    if (!CheckSlot(slot)) return false;
+    DeleteSlot(slot);
+    if (image.width <= 0 || image.height <= 0) return false;
+    TextureRecord& record = Textures()->records[slot];
+    const bool sprite = slot < kFontSlotBase;
+    UploadedTexture uploaded;
+    if (!UploadTexture(image, 0, 0, 0, 0, record.texture, sprite ? &record.mipTexture : nullptr,
+                       sprite && normalMap, !sprite, uploaded)) {
+        DeleteSlot(slot);
+        return false;
+    }
+    // The size really uploaded: an image larger than the GL allows keeps its top-left part.
+    record.texWidth = static_cast<int16_t>(uploaded.texWidth);
+    record.texHeight = static_cast<int16_t>(uploaded.texHeight);
+    record.width = static_cast<int16_t>(uploaded.width);
+    record.height = static_cast<int16_t>(uploaded.height);
+    record.uScale = static_cast<float>(uploaded.width) / static_cast<float>(uploaded.texWidth);
+    record.vScale = static_cast<float>(uploaded.height) / static_cast<float>(uploaded.texHeight);
+    return true;
 }

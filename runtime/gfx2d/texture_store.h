@@ -54,6 +54,25 @@ TextureStore* Textures();
 void CreateTextureStore();
 void ReleaseTextureStore();
 
+struct ImageBuffer;
+
+// The sides of an uploaded texture and the size of the image part it holds
+// (cut to the GL's largest texture).
+struct UploadedTexture {
+    int32_t texWidth = 0, texHeight = 0;
+    int32_t width = 0, height = 0;
+};
+// Uploads the image's part from (x, y), w x h (0: to the image's edge), into
+// the texture (a new one when it is 0), and into a mipmapped copy when
+// mipTexture is given; a normal map of it when asked; nearest filtering or
+// linear. False when the part is empty or no memory can be had.
+bool UploadTexture(const ImageBuffer& image, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t& texture,
+                   uint32_t* mipTexture, bool normalMap, bool nearest, UploadedTexture& uploaded);
+// Puts an image into a slot: a sprite gets a mipmapped copy and linear
+// filtering, a font slot a plain texture with nearest filtering. False leaves
+// the slot empty.
+bool PutImageInSlot(int32_t slot, const ImageBuffer& image, bool normalMap);
+
 // A slot that exists in the store. Other numbers are refused by every
 // command (last error 7) without touching memory.
 bool CheckSlot(int32_t slot);
