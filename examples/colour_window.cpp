@@ -1,7 +1,7 @@
 // A window whose colour drifts slowly through the spectrum, with the time of
 // the last frame in its caption. Escape or the close button ends it.
 //
-//   colour_window [--frames N]    N: end by itself after N presented frames
+//   colour_window [--frames N [--shot FILE.png]]   end by itself after N frames, saving the last
 #include <cmath>
 #include <cstdio>
 
@@ -34,12 +34,12 @@ int32_t ColourAt(double seconds) {
 }
 
 void MainProgram() {
-    for (long frame = 0; gOptions.frames < 0 || frame < gOptions.frames; ++frame) {
+    for (long frame = 0; MoreFrames(gOptions, frame); ++frame) {
         SetClearColour(ColourAt(TimerValue() / 1000.0));
         char caption[64];
         std::snprintf(caption, sizeof caption, "Colour window - %.1f ms", FrameDuration());
         SetMainWindowCaption(caption);
-        PresentFrame();
+        EndExampleFrame(gOptions, frame);
     }
 }
 

@@ -1,25 +1,57 @@
 // The options every example takes, so that tests and users can run it
-// unattended.
+// unattended, and the end of an example's frame.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "runtime/gfx2d/sprite_files.h"
+#include "runtime/host/frame_loop.h"
+#include "runtime/values/last_error.h"
 
 struct ExampleOptions {
     long frames = -1;  // end by itself after this many presented frames; -1: run until ended
+    std::string shot;  // save the last of those frames as this image file
 };
 
-// Reads "--frames N"; prints the usage and gives false for anything else.
-inline bool ReadExampleOptions(int argc, char** argv, ExampleOptions& options) {
-    for (int i = 1; i < argc; ++i) {
+// Reads "--frames N" and "--shot FILE" (which needs --frames), and hands any
+// other argument to extra (which returns false when it does not know it,
+// having consumed what it took through i). False, with the usage printed,
+// when the arguments are not right.
+template <typename Extra>
+bool ReadExampleOptions(int argc, char** argv, ExampleOptions& options, const char* usage, Extra extra) {
+    bool right = true;
+    for (int i = 1; i < argc && right; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             char* end = nullptr;
             options.frames = std::strtol(argv[++i], &end, 10);
-            if (*end == 0 && options.frames >= 0) continue;
+            right = *end == 0 && options.frames >= 0;
+        } else if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
+            options.shot = argv[++i];
+        } else {
+            right = extra(argc, argv, i);
         }
-        std::fprintf(stderr, "usage: %s [--frames N]\n", argv[0]);
-        return false;
     }
-    return true;
+    if (right && !options.shot.empty() && options.frames < 1) right = false;
+    if (!right) std::fprintf(stderr, "usage: %s %s[--frames N [--shot FILE.png]]\n", argv[0], usage);
+    return right;
+}
+
+inline bool ReadExampleOptions(int argc, char** argv, ExampleOptions& options) {
+    return ReadExampleOptions(argc, argv, options, "", [](int, char**, int&) { return false; });
+}
+
+// True while the example should go on drawing frames.
+inline bool MoreFrames(const ExampleOptions& options, long frame) { return options.frames < 0 || frame < options.frames; }
+
+// Presents the frame; the last one of a --frames run is saved first when a
+// shot was asked for.
+inline void EndExampleFrame(const ExampleOptions& options, long frame) {
+    if (!options.shot.empty() && frame == options.frames - 1) {
+        SaveScreen(options.shot.c_str());
+        if (LastErrorCode() != 0) std::fprintf(stderr, "the shot %s could not be saved\n", options.shot.c_str());
+    }
+    PresentFrame();
 }

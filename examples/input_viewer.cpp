@@ -4,7 +4,7 @@
 // mouse. Every change is also printed on standard output. Escape or the close
 // button ends it.
 //
-//   input_viewer [--frames N]    N: end by itself after N presented frames
+//   input_viewer [--frames N [--shot FILE.png]]   end by itself after N frames, saving the last
 #include <cstdio>
 #include <string>
 
@@ -52,7 +52,7 @@ std::string JoystickState() {
 void MainProgram() {
     std::string shown;
     int32_t wheelTotal = 0;
-    for (long frame = 0; gOptions.frames < 0 || frame < gOptions.frames; ++frame) {
+    for (long frame = 0; MoreFrames(gOptions, frame); ++frame) {
         const MouseRead mouse = ReadMouse(true);
         wheelTotal += mouse.wheel;
         char line[512];
@@ -66,7 +66,7 @@ void MainProgram() {
         }
         // Red across, green down, blue while a button is held.
         SetClearColour((mouse.x / 2 & 0xFF) | (mouse.y & 0xFF) << 8 | (mouse.buttons != 0 ? 0xC0 : 0x30) << 16);
-        PresentFrame();
+        EndExampleFrame(gOptions, frame);
     }
 }
 
