@@ -75,26 +75,16 @@ bool ReadSlotPixels(int32_t slot, ImageBuffer& image) {
     const TextureRecord& record = Textures()->records[slot];
     if (record.width <= 0 || record.height <= 0 || record.texture == 0) return false;
     if (!SizeImageBuffer(image, record.width, record.height)) return false;
-    // The texture is read through a framebuffer of its own; its rows come
-    // bottom first, as the texture holds the image upside down.
-    GLFramebuffer reader;
-    uint32_t status = 0;
-    if (!PlatformGLMakeFramebuffer(record.texture, record.texWidth, record.texHeight, false, nullptr, reader, status)) {
-        return false;
-    }
-    const uint32_t previous = PlatformGLCurrentFramebuffer();
-    PlatformGLBindFramebuffer(reader.framebuffer);
-    PlatformGLReadPixels(0, 0, record.width, record.height, false, image.pixels);
-    PlatformGLBindFramebuffer(previous);
-    PlatformGLDeleteFramebuffer(reader);
+    // The texture itself is read (no framebuffer needed, so this works on any
+    // GL); the image is its bottom-left part, upside down.
+    std::vector<uint8_t> texels(static_cast<size_t>(record.texWidth) * record.texHeight * 4);
+    PlatformGLBindTexture(record.texture);
+    PlatformGLReadTexture(texels.data());
+    BindSpriteTexture(-1);
     const size_t row = static_cast<size_t>(record.width) * 4;
-    std::vector<uint8_t> swap(row);
-    for (int32_t top = 0, bottom = record.height - 1; top < bottom; ++top, --bottom) {
-        uint8_t* a = image.pixels + static_cast<size_t>(top) * row;
-        uint8_t* b = image.pixels + static_cast<size_t>(bottom) * row;
-        std::memcpy(swap.data(), a, row);
-        std::memcpy(a, b, row);
-        std::memcpy(b, swap.data(), row);
+    for (int32_t y = 0; y < record.height; ++y) {
+        const uint8_t* from = texels.data() + static_cast<size_t>(record.height - 1 - y) * record.texWidth * 4;
+        std::memcpy(image.pixels + static_cast<size_t>(y) * row, from, row);
     }
     return true;
 }

@@ -134,6 +134,11 @@ void PlatformGLReadTextureAlpha(uint8_t* out) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
 }
 
+void PlatformGLReadTexture(uint8_t* out) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out);
+}
+
 void PlatformGLReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, bool bgra, uint8_t* out) {
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);

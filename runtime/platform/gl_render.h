@@ -41,6 +41,8 @@ void PlatformGLTextureImage(int32_t level, int32_t width, int32_t height, const 
 void PlatformGLCopyIntoTexture(int32_t toX, int32_t toY, int32_t x, int32_t y, int32_t width, int32_t height);
 // The bound texture's level 0: its alpha channel, one byte a texel.
 void PlatformGLReadTextureAlpha(uint8_t* out);
+// The bound texture's level 0 as RGBA, 4 bytes a texel, row 0 first.
+void PlatformGLReadTexture(uint8_t* out);
 // Reads a rectangle of the read buffer (from its bottom-left), 4 bytes a
 // pixel, R, G, B, A or, with bgra, B, G, R, A.
 void PlatformGLReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, bool bgra, uint8_t* out);

@@ -18,6 +18,7 @@
 #include "runtime/gfx2d/render_targets.h"
 #include "runtime/gfx2d/sprite_collide.h"
 #include "runtime/gfx2d/sprite_draw.h"
+#include "runtime/gfx2d/sprite_files.h"
 #include "runtime/gfx2d/texture_store.h"
 #include "runtime/host/frame_loop.h"
 #include "support/program_child.h"
@@ -279,10 +280,17 @@ TEST_F(Draw2DTest, KeyColouredPixelsOfAGrabAreTransparent) {
         DrawFilledRect(0, 0, 16, 16, 0);
         DrawFilledRect(30, 30, 16, 16, kBlue);
         SpriteDraw(9, 30, 30);
+        SetColourKey(-1);  // no key: white stays white (it is not taken for a key)
+        DrawFilledRect(0, 0, 16, 16, kWhite);
+        SpriteFromScreen(10, 0, 0, 16, 16);
+        DrawFilledRect(0, 0, 16, 16, 0);
+        DrawFilledRect(60, 30, 16, 16, kBlue);
+        SpriteDraw(10, 60, 30);
     });
     Canvas expected;
     expected.Fill(30, 30, 16, 16, kGreen);
     expected.Fill(34, 34, 8, 8, kBlue);  // the blue below shows through
+    expected.Fill(60, 30, 16, 16, kWhite);
     ExpectImage(shown, expected);
 }
 
@@ -373,6 +381,40 @@ TEST_F(Draw2DTest, SpritesCollideWhereOpaquePixelsOverlap) {
                     SpriteFrameCollide(3, 0, 0, 0, 3, 0, 16, 0) ? 1 : 0);
     });
     EXPECT_NE(output_.find("0110100 frames 100\n"), std::string::npos) << output_;
+}
+
+// Without BGRA pixel transfers and without framebuffer objects (taken away
+// through the driver's extension override): grabs and reads use RGBA, and a
+// render target says in the log that it cannot be made; drawing stays on the
+// screen.
+TEST_F(Draw2DTest, WithoutBgraAndFramebufferObjectsTheFallBacksHold) {
+    ::setenv("MESA_EXTENSION_OVERRIDE", "-GL_EXT_framebuffer_object -GL_EXT_bgra", 1);
+    const auto shown = Render([] {
+        DrawPattern(0, 0);
+        SpriteFromScreen(5, 0, 0, 16, 16);
+        DrawFilledRect(0, 0, 16, 16, 0);
+        SpriteDraw(5, 20, 4);
+        RenderTargetCreate(0, 7, 40, 30);
+        RenderTargetUse(0);
+        DrawFilledRect(60, 60, 5, 5, kRed);  // still on the screen
+        RenderTargetUse(-1);
+        BasicArray<int32_t> pixels;
+        const bool read = SpriteToPixels(pixels, 5);
+        std::printf("pixels %d first %08x read %06x\n", read ? 1 : 0, read ? static_cast<uint32_t>(pixels.data[0]) : 0u,
+                    ReadScreenPixel(21, 5));
+    });
+    ::unsetenv("MESA_EXTENSION_OVERRIDE");
+    EXPECT_NE(output_.find("pixels 1 first ff0000ff read 00ffff\n"), std::string::npos) << output_;
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find("BGRA ext NOT supported\n"), std::string::npos);
+    EXPECT_NE(log.find("render target 0 cannot be made: no framebuffer objects\n"
+                       "render target 0 has no framebuffer: drawing stays on the screen\n"),
+              std::string::npos)
+        << log;
+    Canvas expected;
+    ExpectPattern(expected, 20, 4);
+    expected.Fill(60, 60, 5, 5, kRed);
+    ExpectImage(shown, expected);
 }
 
 }  // namespace
