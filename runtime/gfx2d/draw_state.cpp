@@ -196,17 +196,44 @@ void BindSpriteTexture(int32_t slot, bool mipmapped) {
     Sprite2D* draw = Draw2D();
     const TextureStore* store = Textures();
     if (draw != nullptr) draw->currentTexture = slot;
-    PlatformGLUseFirstTextureUnit();
     if (slot < 0 || store == nullptr || slot >= kSlotCount) {
+        PlatformGLUseFirstTextureUnit();
         SetGLFlag(GLFlag::Texture2D, false);
         const OpenGLVirazuze* renderer = Renderer();
         if (renderer != nullptr && !renderer->gl.multitexture) SetGLFlag(GLFlag::ColorMaterial, true);
+        if (draw != nullptr) draw->boundName = 0;
         return;
     }
     const TextureRecord& record = store->records[slot];
-    PlatformGLBindTexture(mipmapped ? record.mipTexture : record.texture);
+    const uint32_t name = mipmapped ? record.mipTexture : record.texture;
+    if (draw != nullptr && name != 0 && draw->boundName == name &&
+        draw->flags[static_cast<int>(GLFlag::Texture2D)] == 1) {
+        SetSpriteTextureRepeat(true);
+        return;  // bound already
+    }
+    PlatformGLUseFirstTextureUnit();
+    PlatformGLBindTexture(name);
     SetGLFlag(GLFlag::Texture2D, true);
-    PlatformGLTextureRepeat(true);
+    if (draw != nullptr) {
+        draw->boundName = name;
+        draw->boundFilter = -1;
+        draw->boundRepeat = -1;
+    }
+    SetSpriteTextureRepeat(true);
+}
+
+void SetSpriteTextureFilter(GLFilter filter) {
+    Sprite2D* draw = Draw2D();
+    if (draw != nullptr && draw->boundName != 0 && draw->boundFilter == static_cast<int8_t>(filter)) return;
+    PlatformGLTextureFilter(filter, filter);
+    if (draw != nullptr) draw->boundFilter = static_cast<int8_t>(filter);
+}
+
+void SetSpriteTextureRepeat(bool repeat) {
+    Sprite2D* draw = Draw2D();
+    if (draw != nullptr && draw->boundName != 0 && draw->boundRepeat == (repeat ? 1 : 0)) return;
+    PlatformGLTextureRepeat(repeat);
+    if (draw != nullptr) draw->boundRepeat = repeat ? 1 : 0;
 }
 
 void SetOrientation(int32_t turns) {

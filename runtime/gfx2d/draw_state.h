@@ -27,6 +27,13 @@ struct Sprite2D {
     float alphaCutoff = 0.05f;
     bool spriteFiltering = true;
     int32_t currentTexture = -1;  // the slot last bound; -1 none
+    // What the bound sprite texture is known to be set to, so that a sprite
+    // drawn again and again costs no GL calls but its own quad. Code that
+    // binds a texture of its own ends with BindSpriteTexture(-1), which
+    // forgets it.
+    uint32_t boundName = 0;     // 0: none or unknown
+    int8_t boundFilter = -1;    // -1 unknown, else a GLFilter
+    int8_t boundRepeat = -1;    // -1 unknown, 0 clamped to the edge, 1 repeating
     int32_t orientation = 0;      // quarter turns, 0 to 3
     int32_t viewX = 0, viewY = 0, viewWidth = 0, viewHeight = 0;
     float projection[16] = {};  // as last set by SetViewport
@@ -55,6 +62,10 @@ void RestoreWhite();
 // Binds a sprite slot's texture (its mipmapped copy when asked) with repeating
 // wrap, or switches texturing off for a negative slot.
 void BindSpriteTexture(int32_t slot, bool mipmapped = false);
+// Filtering and wrapping of the bound sprite texture, set only when they
+// differ from what the texture is known to have.
+void SetSpriteTextureFilter(GLFilter filter);
+void SetSpriteTextureRepeat(bool repeat);
 // The projection of the viewport, moved by (dx, dy) pixels (primitives are
 // drawn shifted by 0.375 so that whole coordinates hit pixel centres); 0, 0
 // puts it back.

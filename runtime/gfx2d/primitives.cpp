@@ -42,7 +42,7 @@ GLVertex2D At(float x, float y) { return GLVertex2D{x, y, 0, 0, 0, 0, 0, 0}; }
 }  // namespace
 
 void DrawQuad(const float corners[4][4]) {
-    PlatformGLTextureRepeat(false);
+    SetSpriteTextureRepeat(false);
     GLVertex2D vertices[4];
     for (int i = 0; i < 4; ++i) vertices[i] = GLVertex2D{corners[i][0], corners[i][1], corners[i][2], corners[i][3], 0, 0, 0, 0};
     PlatformGLDraw(GLPrimitive::TriangleFan, vertices, 4, true, false);
@@ -109,10 +109,7 @@ void PolyEnd() {
         SetGLFlag(GLFlag::Dither, true);
         PlatformGLSmoothShading(true);
     }
-    if (batch.textured) {
-        const GLFilter filter = draw->spriteFiltering ? GLFilter::Linear : GLFilter::Nearest;
-        PlatformGLTextureFilter(filter, filter);
-    }
+    if (batch.textured) SetSpriteTextureFilter(draw->spriteFiltering ? GLFilter::Linear : GLFilter::Nearest);
     PlatformGLDraw(BatchPrimitive(batch.mode), batch.vertices.data(), static_cast<int32_t>(batch.vertices.size()),
                    batch.textured, coloured);
     if (batch.coloursUsed) {

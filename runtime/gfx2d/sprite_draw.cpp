@@ -16,8 +16,7 @@ const TextureRecord* BeginSprite(int32_t slot) {
     const Sprite2D* draw = Draw2D();
     if (draw == nullptr || renderer == nullptr || renderer->window.window == nullptr || !CheckSlot(slot)) return nullptr;
     BindSpriteTexture(slot);
-    const GLFilter filter = draw->spriteFiltering ? GLFilter::Linear : GLFilter::Nearest;
-    PlatformGLTextureFilter(filter, filter);
+    SetSpriteTextureFilter(draw->spriteFiltering ? GLFilter::Linear : GLFilter::Nearest);
     return &Textures()->records[slot];
 }
 
@@ -64,7 +63,7 @@ void SpriteDraw(int32_t slot, int32_t x, int32_t y) {
                                 {left, top, 0, record->vScale, 0, 0, 0, 0},
                                 {left, bottom, 0, 0, 0, 0, 0, 0},
                                 {right, bottom, record->uScale, 0, 0, 0, 0, 0}};
-    PlatformGLDraw(GLPrimitive::Quads, quad, 4, true, false);
+    PlatformGLDrawEach(GLPrimitive::Quads, quad, 4, true);
 }
 
 void SpriteDrawStretched(int32_t slot, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -111,7 +110,7 @@ void SpriteDrawFrame(int32_t slot, int32_t frame, int32_t x, int32_t y) {
                                 {left, top, at.s0, at.top, 0, 0, 0, 0},
                                 {left, bottom, at.s0, at.bottom, 0, 0, 0, 0},
                                 {right, bottom, at.s1, at.bottom, 0, 0, 0, 0}};
-    PlatformGLDraw(GLPrimitive::Quads, quad, 4, true, false);
+    PlatformGLDrawEach(GLPrimitive::Quads, quad, 4, true);
 }
 
 void SpriteDrawFrameStretched(int32_t slot, int32_t frame, int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -195,6 +195,15 @@ void PlatformGLDraw(GLPrimitive primitive, const GLVertex2D* vertices, int32_t c
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+void PlatformGLDrawEach(GLPrimitive primitive, const GLVertex2D* vertices, int32_t count, bool textured) {
+    glBegin(PrimitiveName(primitive));
+    for (int32_t i = 0; i < count; ++i) {
+        if (textured) glTexCoord2f(vertices[i].s, vertices[i].t);
+        glVertex2f(vertices[i].x, vertices[i].y);
+    }
+    glEnd();
+}
+
 void PlatformGLFinish() { glFinish(); }
 
 uint32_t PlatformGLCurrentFramebuffer() {

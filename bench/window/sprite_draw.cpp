@@ -1,0 +1,101 @@
+// Drawing 10,000 sprites a frame through SpriteDraw against one glDrawArrays
+// of the same quads from a prebuilt array, both finished with glFinish, in the
+// same run (target: at most 1.5 times). Needs an X display (scripts/bench
+// runs it under its own Xvfb).
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "runtime/gfx2d/draw_state.h"
+#include "runtime/gfx2d/sprite_draw.h"
+#include "runtime/gfx2d/sprite_files.h"
+#include "runtime/gfx2d/texture_store.h"
+#include "runtime/host/frame_loop.h"
+#include "runtime/host/program_start.h"
+#include "runtime/platform/gl_render.h"
+
+namespace {
+
+constexpr int kSprites = 10000;
+constexpr int kFrames = 30;
+constexpr int32_t kSlot = 1;
+constexpr int32_t kSide = 32;
+
+void Settings(ProgramSettings& settings) {
+    settings.windowWidth = 640;
+    settings.windowHeight = 480;
+    settings.framesPerSecond = 0;  // no pacing: as fast as it goes
+    settings.programName = "Sprite bench";
+}
+
+double NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void Measure() {
+    BasicArray<int32_t> pixels;
+    ArrayDim(pixels, kSide * kSide);
+    for (int32_t i = 0; i < pixels.count; ++i) pixels.data[i] = static_cast<int32_t>(0xFF000000u | (i * 2654435761u >> 8));
+    SpriteFromPixels(pixels, kSlot, kSide, kSide);
+    const TextureRecord& record = Textures()->records[kSlot];
+
+    std::vector<int32_t> xs(kSprites), ys(kSprites);
+    uint32_t seed = 12345;
+    for (int i = 0; i < kSprites; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        xs[i] = static_cast<int32_t>(seed >> 8) % (640 - kSide);
+        seed = seed * 1664525u + 1013904223u;
+        ys[i] = static_cast<int32_t>(seed >> 8) % (480 - kSide);
+    }
+    // The same quads as SpriteDraw makes them.
+    std::vector<GLVertex2D> quads;
+    for (int i = 0; i < kSprites; ++i) {
+        const auto left = static_cast<float>(xs[i]), top = static_cast<float>(ys[i]);
+        const float right = left + kSide, bottom = top + kSide;
+        quads.push_back({right, top, record.uScale, record.vScale, 0, 0, 0, 0});
+        quads.push_back({left, top, 0, record.vScale, 0, 0, 0, 0});
+        quads.push_back({left, bottom, 0, 0, 0, 0, 0, 0});
+        quads.push_back({right, bottom, record.uScale, 0, 0, 0, 0, 0});
+    }
+
+    std::vector<double> commands, array;
+    for (int frame = 0; frame < kFrames + 2; ++frame) {
+        double start = NowMs();
+        for (int i = 0; i < kSprites; ++i) SpriteDraw(kSlot, xs[i], ys[i]);
+        PlatformGLFinish();
+        if (frame >= 2) commands.push_back(NowMs() - start);
+        PresentFrame();
+
+        start = NowMs();
+        BindSpriteTexture(kSlot);
+        PlatformGLTextureFilter(GLFilter::Linear, GLFilter::Linear);
+        PlatformGLDraw(GLPrimitive::Quads, quads.data(), static_cast<int32_t>(quads.size()), true, false);
+        PlatformGLFinish();
+        if (frame >= 2) array.push_back(NowMs() - start);
+        PresentFrame();
+    }
+    const double ratio = Median(commands) / Median(array);
+    std::printf("10,000 sprites a frame: SpriteDraw %.2f ms, one glDrawArrays %.2f ms: %.2f times (target at most 1.5)\n",
+                Median(commands), Median(array), ratio);
+    std::printf("%s\n", ratio <= 1.5 ? "target met" : "TARGET MISSED");
+    std::fflush(stdout);
+    Host().exitCode = ratio <= 1.5 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ProgramDefinition program;
+    program.applySettings = Settings;
+    program.mainProgram = Measure;
+    RunProgram(argc, argv, program);
+}
