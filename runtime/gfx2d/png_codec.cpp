@@ -22,6 +22,9 @@ namespace {
 // many times smaller than the rows it claims is a lie, refused before the
 // image's memory is taken.
 constexpr int64_t kMostDeflateRatio = 1032;
+// No chunk is taken into memory beyond this or the file's size, whichever is
+// larger: a few bytes claiming a 2 GiB text chunk would otherwise get it.
+constexpr size_t kMostChunkBytes = size_t{8} << 20;
 
 struct PngReadState {
     const uint8_t* bytes;
@@ -81,6 +84,7 @@ bool RunPngDecode(PngReadState* state) {
     png_infop info = state->info;
     png_set_read_fn(png, state, ReadFromMemory);
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_set_chunk_malloc_max(png, state->size > kMostChunkBytes ? state->size : kMostChunkBytes);
     png_read_info(png, info);
 
     png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, transparency to alpha
