@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/export_job.h"
 #include "runtime/host/program_end.h"
 #include "runtime/host/runtime_host.h"
 #include "runtime/platform/os_files.h"
@@ -54,17 +55,10 @@ bool IsWholeNumber(const std::string& text) {
     return true;
 }
 
-// What the batch run leaves behind when the program ends on a run-time error
-// (a write that fails, say): the temporary file goes and the exit status is 1.
-struct BatchRun {
-    std::string temporary;
-    bool finished = false;
-};
-BatchRun gRun;
-
+// A run-time error during the export (a write that fails, say) ends the
+// program: the job's temporary file goes and the exit status is 1.
 void QuitDuringBatch() {
-    if (gRun.finished) return;
-    if (!gRun.temporary.empty()) PlatformDeleteFile(gRun.temporary.c_str());
+    if (!AbandonExportJob()) return;
     const BasicString error = LastErrorText();
     std::fprintf(stderr, "\nmzaexport: the export failed (%s); nothing was written.\n", error.text);
     Host().exitCode = kExitFailure;
@@ -85,24 +79,6 @@ void ShowProgress(TextView text, double frame, double frames) {
         std::fprintf(stderr, "%s\n", text.text);
     }
     std::fflush(stderr);
-}
-
-// A name beside the target, in the same directory, that nothing uses yet.
-std::string TemporaryNameFor(const std::string& target) {
-    const size_t slash = target.find_last_of('/');
-    const size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
-    for (int attempt = 0;; ++attempt) {
-        std::string name = target.substr(0, baseStart);
-        name += '.';
-        name.append(target, baseStart, std::string::npos);
-        name += ".part";
-        name += std::to_string(PlatformProcessId());
-        if (attempt > 0) {
-            name += '-';
-            name += std::to_string(attempt);
-        }
-        if (PlatformPathKind(name.c_str()) == PathKind::Missing) return name;
-    }
 }
 
 }  // namespace
@@ -177,38 +153,24 @@ bool ParseBatchOptions(int count, const char* const* args, BatchOptions& options
 }
 
 int RunBatchExport(const BatchOptions& options) {
-    if (PlatformPathKind(options.source.c_str()) != PathKind::File) {
-        std::fputs("NO SUCH FILE!\n", stderr);
-        return kExitFailure;
-    }
-    if (PlatformPathKind(options.target.c_str()) != PathKind::Missing) {
-        std::fputs("FILE EXISTS!\n", stderr);
-        return kExitFailure;
-    }
-
-    gRun.temporary = TemporaryNameFor(options.target);
-    gRun.finished = false;
     Host().functionTable = kBatchFunctions;
-
     ExportSettings settings;
     StringAssignText(settings.source, options.source.c_str());
-    StringAssignText(settings.target, gRun.temporary.c_str());
+    StringAssignText(settings.target, options.target.c_str());
     StringAssignText(settings.shrink, options.shrink.c_str());
     settings.scale = options.scale;
     settings.frames = options.frames;
-    const ExportResult result = RunExport(settings, ShowProgress);
-    gRun.finished = true;
-
-    if (result == ExportResult::CannotRead) {
-        std::fputs("CANNOT READ FILE!\n", stderr);
-        return kExitFailure;
+    switch (RunExportJob(settings, ShowProgress)) {
+        case ExportJobResult::Done:
+            std::fputs("File processed successfully!\n", stdout);
+            return kExitSuccess;
+        case ExportJobResult::NoSource: std::fputs("NO SUCH FILE!\n", stderr); break;
+        case ExportJobResult::TargetExists: std::fputs("FILE EXISTS!\n", stderr); break;
+        case ExportJobResult::CannotRead: std::fputs("CANNOT READ FILE!\n", stderr); break;
+        case ExportJobResult::CannotWrite:
+            std::fprintf(stderr, "mzaexport: no file can be written beside %s.\n", options.target.c_str());
+            break;
+        case ExportJobResult::NotMoved: std::fputs("mzaexport: the output could not be moved into place.\n", stderr); break;
     }
-    if (!PlatformMoveFileNoReplace(gRun.temporary.c_str(), options.target.c_str())) {
-        const bool exists = PlatformPathKind(options.target.c_str()) != PathKind::Missing;
-        PlatformDeleteFile(gRun.temporary.c_str());
-        std::fputs(exists ? "FILE EXISTS!\n" : "mzaexport: the output could not be moved into place.\n", stderr);
-        return kExitFailure;
-    }
-    std::fputs("File processed successfully!\n", stdout);
-    return kExitSuccess;
+    return kExitFailure;
 }

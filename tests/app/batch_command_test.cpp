@@ -80,7 +80,7 @@ TEST_F(BatchTest, RefusalsWriteNothingAndSayWhy) {
         {"missing out", kExitFailure, "NO SUCH FILE!\n"},
         {"flag taken", kExitFailure, "FILE EXISTS!\n"},
         {"junk out", kExitFailure, "CANNOT READ FILE!\n"},
-        {"flag no-such-folder/out", kExitFailure, "the export failed"},
+        {"flag no-such-folder/out", kExitFailure, "no file can be written beside no-such-folder/out.mza"},
         {"flag", kExitUsage, "needs a SOURCE and a TARGET"},
         {"flag out extra", kExitUsage, "needs a SOURCE and a TARGET"},
         {"flag out --scale abc", kExitUsage, "--scale takes a decimal number"},
@@ -100,6 +100,17 @@ TEST_F(BatchTest, RefusalsWriteNothingAndSayWhy) {
         EXPECT_EQ(Files(), (std::vector<std::string>{"flag.mzw", "junk.mzw", "taken.mza"})) << c.arguments;
     }
     EXPECT_EQ(ReadFile(Path("taken.mza")), "precious");
+}
+
+// A write that fails half-way (the file size limit here) ends the program on
+// a run-time error: the partial file goes and the status says so.
+TEST_F(BatchTest, AWriteThatFailsHalfWayLeavesNothing) {
+    const CommandRun run = RunCommand("cd '" + dir_.string() + "' && ulimit -f 8 && trap '' XFSZ && '" MZAEXPORT_PATH
+                                      "' --batch flag out --frames 32");
+    EXPECT_EQ(run.status, kExitFailure) << run.output;
+    EXPECT_NE(run.output.find("the export failed (0003 no such file); nothing was written."), std::string::npos)
+        << run.output;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"flag.mzw"}));
 }
 
 TEST(BatchOptions, ScaleAndFramesReadAsNumbers) {
