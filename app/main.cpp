@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/batch_command.h"
+#include "app/converter_form.h"
 #include "runtime/files/files_state.h"
 #include "runtime/files/file_source.h"
 #include "runtime/host/program_end.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
         std::printf("mzaexport %s\n", MZ_VERSION);
         return 0;
     }
+    // Without arguments: the form, in a window.
+    if (argc == 1) RunProgram(argc, argv, ConverterProgram());
     // The executable carries its own data pack. The command line ends through
     // the normal program end (files closed, resolvers released), with its
     // status as the exit code and without the "exit" line a window program

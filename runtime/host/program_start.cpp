@@ -65,7 +65,7 @@ int32_t StartSeed() {
 
 }  // namespace
 
-void InitialiseHost(bool show, TextView caption, const DeclaredFunction* declared) {
+void InitialiseHost(bool show, TextView caption, const DeclaredFunction* declared, const char* windowlessNote) {
     RuntimeHost& host = Host();
     const ProgramSettings& settings = host.settings;
     ResetDebugLog();
@@ -78,7 +78,8 @@ void InitialiseHost(bool show, TextView caption, const DeclaredFunction* declare
                           settings.multisampleSamples)) {
         // The main program still runs, without a window; the end skips what
         // was never made.
-        std::fprintf(stderr, "No window can be opened: %s\n", renderer.failure.c_str());
+        std::fprintf(stderr, "No window can be opened: %s%s%s\n", renderer.failure.c_str(),
+                     windowlessNote != nullptr ? "; " : "", windowlessNote != nullptr ? windowlessNote : "");
         return;
     }
     SetMainWindowCaption(caption);
@@ -141,7 +142,7 @@ void RunProgram(int argc, char** argv, const ProgramDefinition& program) {
     host.commandLine = JoinCommandLine(argc, argv);
     host.functionTable = program.functions;
     if (program.applySettings != nullptr) program.applySettings(host.settings);
-    InitialiseHost(program.show, host.settings.programName, program.declared);
+    InitialiseHost(program.show, host.settings.programName, program.declared, program.windowlessNote);
     host.lastError = LastError{0, 0};
     host.sourceLine = 0;
     if (program.mainProgram != nullptr) program.mainProgram();

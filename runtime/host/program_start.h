@@ -12,6 +12,7 @@ struct ProgramDefinition {
     const FunctionTableEntry* functions = nullptr;  // the callbacks found by name
     const DeclaredFunction* declared = nullptr;     // functions bound from external libraries at start
     bool show = true;  // false: the program runs with its window hidden
+    const char* windowlessNote = nullptr;  // added to the line saying that no window can be opened
 };
 
 // Runs the whole program and ends the process; never returns.
@@ -21,4 +22,5 @@ struct ProgramDefinition {
 BasicString CommandLine();
 // The host's start steps, in order, with their log lines. When no window can
 // be made the start stops after saying so; the main program still runs.
-void InitialiseHost(bool show, TextView caption, const DeclaredFunction* declared = nullptr);
+void InitialiseHost(bool show, TextView caption, const DeclaredFunction* declared = nullptr,
+                    const char* windowlessNote = nullptr);
