@@ -22,8 +22,12 @@ namespace {
 // many times smaller than the rows it claims is a lie, refused before the
 // image's memory is taken.
 constexpr int64_t kMostDeflateRatio = 1032;
-// No chunk is taken into memory beyond this or the file's size, whichever is
-// larger: a few bytes claiming a 2 GiB text chunk would otherwise get it.
+// The ancillary chunks that play no part in the pixels: skipped unread.
+// The library takes a text chunk's claimed length into memory before it
+// reads it, so a few bytes claiming 2 GiB of text would otherwise get it.
+constexpr png_byte kIgnoredChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                      "sBIT\0sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt";
+constexpr int kIgnoredChunkCount = 18;
 constexpr size_t kMostChunkBytes = size_t{8} << 20;
 
 struct PngReadState {
@@ -84,6 +88,7 @@ bool RunPngDecode(PngReadState* state) {
     png_infop info = state->info;
     png_set_read_fn(png, state, ReadFromMemory);
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, kIgnoredChunkCount);
     png_set_chunk_malloc_max(png, state->size > kMostChunkBytes ? state->size : kMostChunkBytes);
     png_read_info(png, info);
 
