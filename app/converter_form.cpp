@@ -3,7 +3,7 @@
 #include "app/export_job.h"
 #include "app/form_screens.h"
 #include "runtime/gfx2d/backgrounds.h"
-#include "runtime/gfx2d/fonts.h"
+#include "runtime/gfx2d/bitmap_fonts.h"
 #include "runtime/host/frame_loop.h"
 #include "runtime/host/program_end.h"
 #include "runtime/host/program_timer.h"

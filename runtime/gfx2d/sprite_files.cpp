@@ -28,16 +28,20 @@ void LoadSprite(TextView name, int32_t slot, bool normalMap) {
 
 }  // namespace
 
+bool DecodeFileForSlot(int32_t slot, TextView resolved, int32_t colourKey, ImageBuffer& image) {
+    const ImageDecoders decoders = slot >= kFontSlotBase ? ImageDecoders::BmpOrPng : ImageDecoders::All;
+    if (resolved.length == 0 || !DecodeImageFile(image, resolved, colourKey, decoders)) return false;
+    if (!image.alphaFromFile) FillTransparentColours(image);
+    return true;
+}
+
 bool LoadFileIntoSlot(int32_t slot, TextView name, int32_t colourKey, bool normalMap) {
     if (!CheckSlot(slot)) return false;
     DeleteSlot(slot);
     BasicString resolved;
     if (name.length == 0 || !LoadWholeFile(Files().generalResolver, name, resolved, true)) return false;
     ImageBuffer image;
-    const ImageDecoders decoders = slot >= kFontSlotBase ? ImageDecoders::BmpOrPng : ImageDecoders::All;
-    if (!DecodeImageFile(image, resolved, colourKey, decoders)) return false;
-    if (!image.alphaFromFile) FillTransparentColours(image);
-    return PutImageInSlot(slot, image, normalMap);
+    return DecodeFileForSlot(slot, resolved, colourKey, image) && PutImageInSlot(slot, image, normalMap);
 }
 
 void SpriteLoad(TextView name, int32_t slot) { LoadSprite(name, slot, false); }

@@ -19,6 +19,9 @@ void SpriteLoadNormalMap(TextView name, int32_t slot);
 void SpriteLoadFrames(TextView name, int32_t slot, int32_t frameWidth, int32_t frameHeight);
 // Loads a file into a slot with a colour key: the shared path of sprites and fonts.
 bool LoadFileIntoSlot(int32_t slot, TextView name, int32_t colourKey, bool normalMap);
+// Decodes a resolved file as a load into the slot does (a font slot's takes
+// BMP or PNG only), transparent colours filled when the file had no alpha.
+bool DecodeFileForSlot(int32_t slot, TextView resolved, int32_t colourKey, ImageBuffer& image);
 
 // A width x height image from the array's elements (0xAABBGGRR: R in the low
 // byte); false, the slot as it was, unless the array holds exactly that many.

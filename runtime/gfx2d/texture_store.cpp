@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kFontSlots = 32;
-
 void ClearBackground(BackgroundSlot& background) {
     for (uint32_t& tile : background.tiles) {
         PlatformGLDeleteTexture(tile);

@@ -14,6 +14,7 @@
 inline constexpr int32_t kSlotCount = 65537;
 inline constexpr int32_t kSpriteSlots = 65504;     // sprites: 0 .. 65503
 inline constexpr int32_t kFontSlotBase = 65504;    // font f: 65504 + f
+inline constexpr int32_t kFontSlots = 32;
 inline constexpr int32_t kScreenSaveSlot = 65503;  // the screen kept while an emulated target draws
 inline constexpr int32_t kBackgroundSlots = 8;
 inline constexpr int32_t kBackgroundTiles = 8;  // per side

@@ -6,6 +6,7 @@
 
 #include "runtime/files/data_pack.h"
 #include "runtime/files/files_state.h"
+#include "runtime/gfx2d/bitmap_fonts.h"
 #include "runtime/gfx2d/draw_state.h"
 #include "runtime/gfx2d/render_targets.h"
 #include "runtime/host/debug_log.h"
@@ -36,16 +37,6 @@ BasicString JoinCommandLine(int argc, char** argv) {
         if (quote) StringAppendChar(line, '"');
     }
     return line;
-}
-
-// The default font's file: the first of these names that resolves (on disk
-// or in the data pack); none leaves the built-in font.
-BasicString FindDefaultFont() {
-    for (const char* name : {"Media/smalfont.png", "Media/smalfont.bmp", "smalfont.png", "smalfont.bmp"}) {
-        BasicString found;
-        if (LoadWholeFile(Files().generalResolver, name, found, true)) return BasicString(name);
-    }
-    return BasicString();
 }
 
 void SetTimeStamps(double now) {
@@ -115,7 +106,7 @@ void InitialiseHost(bool show, TextView caption, const DeclaredFunction* declare
     EndRenderTarget();
     PresentFrameAndPace(&renderer, nullptr);
     Reset2DState();
-    renderer.defaultFontFile = FindDefaultFont();
+    LoadStartFont();
     SetTimeStamps(ProgramTime());
     if (!show) HideWindowMode(renderer);
     SetCursorVisible(settings.exclusiveMouse != 0 ? 0 : 1);

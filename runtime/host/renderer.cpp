@@ -1,5 +1,6 @@
 #include "runtime/host/renderer.h"
 
+#include "runtime/gfx2d/bitmap_fonts.h"
 #include "runtime/gfx2d/draw_state.h"
 #include "runtime/gfx2d/render_targets.h"
 #include "runtime/gfx2d/texture_store.h"
@@ -14,7 +15,9 @@ namespace {
 // GL objects go while the context is still current, then the context.
 void ReleaseRenderer() {
     OpenGLVirazuze* renderer = Renderer();
-    if (renderer == nullptr || renderer->context == nullptr) return;
+    if (renderer == nullptr) return;
+    ReleaseFontTables();  // no GL objects of their own: the textures are the store's
+    if (renderer->context == nullptr) return;
     ReleaseRenderTargets();
     ReleaseTextureStore();
     PlatformDeleteContext(renderer->context);
@@ -52,6 +55,7 @@ OpenGLVirazuze& StartRenderer() {
         host.renderer = new OpenGLVirazuze();
         CreateTextureStore();
         CreateRenderTargets();
+        CreateFontTables();
         SetEndStep(EndStep::Renderer, ReleaseRenderer);
         SetEndStep(EndStep::MainWindow, ReleaseMainWindow);
         host.windowHooks.glExtension = AnswerGLQuery;

@@ -12,6 +12,7 @@ struct PlatformWindow;
 struct PlatformContext;
 struct TextureStore;
 struct RenderTargets;
+struct FontTables;
 
 struct WindowState {
     PlatformWindow* window = nullptr;  // none before creation
@@ -39,10 +40,10 @@ public:
     GLCapabilities gl;
     int32_t desktopWidth = 0, desktopHeight = 0, desktopDepth = 0;  // at creation
     std::string failure;  // why the window could not be made
-    BasicString defaultFontFile;  // the default font found at start; empty: the built-in one
 
     TextureStore* textures = nullptr;  // sprites, fonts and model textures
     RenderTargets* targets = nullptr;  // off-screen drawing into sprites
+    FontTables* fonts = nullptr;       // the 32 fonts' glyph tables and the current font
 
     // The clear after every presented frame: on, in black, from creation.
     bool clearEachFrame = true;

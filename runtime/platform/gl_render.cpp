@@ -195,6 +195,18 @@ void PlatformGLDraw(GLPrimitive primitive, const GLVertex2D* vertices, int32_t c
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+void PlatformGLDrawTextured(GLPrimitive primitive, const float* vertices, int32_t count) {
+    if (count <= 0) return;
+    const GLsizei stride = 5 * sizeof(float);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, vertices);
+    glTexCoordPointer(2, GL_FLOAT, stride, vertices + 3);
+    glDrawArrays(PrimitiveName(primitive), 0, count);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 void PlatformGLDrawEach(GLPrimitive primitive, const GLVertex2D* vertices, int32_t count, bool textured) {
     glBegin(PrimitiveName(primitive));
     for (int32_t i = 0; i < count; ++i) {

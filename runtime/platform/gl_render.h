@@ -67,6 +67,9 @@ enum class GLPrimitive { Points, Lines, Triangles, TriangleStrip, TriangleFan, Q
 // vertices only when asked for (else the bound texture state and the current
 // colour apply).
 void PlatformGLDraw(GLPrimitive primitive, const GLVertex2D* vertices, int32_t count, bool textured, bool coloured);
+// Textured vertices in space, five floats each (x, y, z, s, t), drawn from
+// the array with the current colour.
+void PlatformGLDrawTextured(GLPrimitive primitive, const float* vertices, int32_t count);
 // The same one vertex at a time (immediate mode): for single quads, which the
 // driver gathers into one draw while no state changes in between.
 void PlatformGLDrawEach(GLPrimitive primitive, const GLVertex2D* vertices, int32_t count, bool textured);
