@@ -134,7 +134,10 @@ void ShowResult(ExportJobResult result) {
 void ConverterMain() {
     const OpenGLVirazuze* renderer = Renderer();
     if (renderer == nullptr || renderer->window.window == nullptr) {
-        Host().exitCode = 1;  // the program start has said why, and that --batch needs no window
+        // The program start has said why, and that --batch needs no window:
+        // that one line is all.
+        Host().exitCode = 1;
+        Host().announceExit = false;
         return;
     }
     FontLoad("font13.bmp", 0);

@@ -220,10 +220,12 @@ TEST_F(FormTest, RefusalsShowTheirMessagesAndKeepTheSettings) {
     Down();
     EnterRow("taken");
     EXPECT_TRUE(Shows(RefusalScreen(Form("", "", 1), CommitOutcome::FileExists)));
+    EXPECT_TRUE(Shows(FormScreen(Form("", "", 1))));  // a message stands for a second, keys wait
     Down(4);  // START without a source or a target
     Press(KEY_ENTER);
     const FormState empty = Form("", "", kStartRow);
     EXPECT_TRUE(Shows(MessageScreen(empty, kMissingParameters.text, kMissingParameters.x, kMissingParameters.y)));
+    EXPECT_TRUE(Shows(FormScreen(empty)));
     Down();  // round to row 0
     EnterRow("junk");
     Down();
@@ -278,9 +280,10 @@ TEST_F(FormTest, EndingDuringAnExportLeavesNothingBehind) {
         EnterRow("3000");  // 3000 frames: almost a minute at 60 frames a second
         Down();
         Press(KEY_ENTER);
-        FormState form = Form("flag", "out", kStartRow);
-        form.settings.frames = 3000;
-        ASSERT_TRUE(Shows(ProgressScreen(form, "Processing Frame 20/3000"), 10000)) << c.how;
+        // The export is under way once its temporary file stands beside the target.
+        ASSERT_TRUE(WaitUntil([&] { return ProgramFiles().size() == 3; }, 10000)) << c.how;
+        EXPECT_EQ(ProgramFiles()[0].rfind(".out.mza.part", 0), 0u) << c.how;
+        usleep(300000);
         FocusXWindow(window_);
         c.end(window_, child_);
         EXPECT_EQ(Finish(), 0) << c.how;
@@ -294,12 +297,14 @@ TEST_F(FormTest, EndingDuringAnExportLeavesNothingBehind) {
 // the focus goes does not hold the form in its wait for the release.
 TEST_F(FormTest, ShortPressesAndFocusLossNeverLockTheForm) {
     Start();
-    XKeyDown(KEY_DOWN + 8);
-    EXPECT_TRUE(Shows(FormScreen(Form("", "", 1))));
+    EXPECT_TRUE(Shows(FormScreen(Form("", "", 0))));
+    XKeyDown(KEY_DOWN + 8);  // the form moves to row 1 and waits for the release, showing nothing new
+    usleep(300000);
     logo_ = StartChild([] { ::execlp("xlogo", "xlogo", static_cast<char*>(nullptr)); }, "/dev/null");
     FocusXWindow(WaitForXWindow("xlogo", 10000));
     usleep(300000);
     FocusXWindow(window_);
+    EXPECT_TRUE(Shows(FormScreen(Form("", "", 1))));  // the wait ended with the focus
     XKeyUp(KEY_DOWN + 8);
     Press(KEY_DOWN);  // the form answers again
     EXPECT_TRUE(Shows(FormScreen(Form("", "", 2))));

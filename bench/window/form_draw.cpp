@@ -1,0 +1,109 @@
+// Drawing the converter's whole form (every text of a filled-in form, with
+// glFinish) against a bare clear of the same window with glFinish, in the
+// same run (target: at most 2 times). For reference it also draws every
+// glyph quad of the form in one prebuilt draw: the floor of any way of
+// drawing the glyphs. Needs an X display (scripts/bench runs it under its own
+// Xvfb).
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/form_screens.h"
+#include "runtime/gfx2d/bitmap_fonts.h"
+#include "runtime/host/frame_loop.h"
+#include "runtime/host/program_start.h"
+#include "runtime/platform/gl_device.h"
+#include "runtime/platform/gl_render.h"
+
+namespace {
+
+constexpr int kFrames = 300;
+
+void Settings(ProgramSettings& settings) {
+    settings.windowWidth = 640;
+    settings.windowHeight = 120;
+    settings.framesPerSecond = 0;
+    settings.programName = "Form bench";
+}
+
+double NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void Measure() {
+    FontLoad(MZ_FONT_FILE, 0);
+    FontSelect(0);
+    FormState form;
+    ResetForm(form);
+    StringAssignText(form.settings.source, "flag");
+    StringAssignText(form.settings.target, "out");
+    StringAssignText(form.settings.shrink, "shrink");
+    form.settings.scale = 0.25;
+    form.settings.frames = 32;
+    form.selectedRow = 2;
+    const FormTexts texts = FormScreen(form);
+    // The same glyph quads, laid out once (fixed width, 8 x 13 cells of a
+    // 128 x 104 font in a 128 x 128 texture).
+    std::vector<GLVertex2D> quads;
+    for (const FormText& text : texts) {
+        for (int32_t i = 0; i < text.text.length; ++i) {
+            const auto x = static_cast<float>(text.x + 8 * i), y = static_cast<float>(text.y);
+            const int c = text.text.text[i];
+            const float s0 = static_cast<float>(c % 16) / 16, t0 = static_cast<float>(7 - c / 16) * 13 / 128;
+            quads.push_back({x, y + 13, s0, t0, 0, 0, 0, 0});
+            quads.push_back({x + 8, y + 13, s0 + 1.0f / 16, t0, 0, 0, 0, 0});
+            quads.push_back({x + 8, y, s0 + 1.0f / 16, t0 + 13.0f / 128, 0, 0, 0, 0});
+            quads.push_back({x, y, s0, t0 + 13.0f / 128, 0, 0, 0, 0});
+        }
+    }
+
+    std::vector<double> drawn, cleared, floor;
+    for (int frame = 0; frame < kFrames + 5; ++frame) {
+        double start = NowMs();
+        PlatformGLClear(true, false);
+        for (const FormText& text : texts) PrintText(text.text, text.x, text.y, 0);
+        PlatformGLFinish();
+        if (frame >= 5) drawn.push_back(NowMs() - start);
+        PresentFrame();
+
+        start = NowMs();
+        PlatformGLClear(true, false);
+        PlatformGLFinish();
+        if (frame >= 5) cleared.push_back(NowMs() - start);
+        PresentFrame();
+
+        PrintText("`", 0, 0, 0);  // the font's texture bound, as the form has it
+        start = NowMs();
+        PlatformGLClear(true, false);
+        PlatformGLDraw(GLPrimitive::Quads, quads.data(), static_cast<int32_t>(quads.size()), true, false);
+        PlatformGLFinish();
+        if (frame >= 5) floor.push_back(NowMs() - start);
+        PresentFrame();
+    }
+    const double ratio = Median(drawn) / Median(cleared);
+    std::printf("the whole form (%zu glyphs): %.3f ms, a bare clear: %.3f ms: %.2f times (target at most 2)\n",
+                quads.size() / 4, Median(drawn), Median(cleared), ratio);
+    std::printf("  its glyph quads in one prebuilt draw: %.3f ms, %.2f times the clear, %.2f times the form\n",
+                Median(floor), Median(floor) / Median(cleared), Median(drawn) / Median(floor));
+    std::printf("%s\n", ratio <= 2 ? "target met" : "TARGET MISSED");
+    std::fflush(stdout);
+    Host().exitCode = ratio <= 2 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ProgramDefinition program;
+    program.applySettings = Settings;
+    program.mainProgram = Measure;
+    RunProgram(argc, argv, program);
+}
