@@ -7,6 +7,7 @@
 
 #include <linux/input-event-codes.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,13 +93,19 @@ protected:
         TempDirTest::TearDown();
     }
 
-    // Starts the form from another folder and waits for its window.
-    void Start() {
+    // Starts the form from another folder and waits for its window; with a
+    // file size limit (in bytes) when asked.
+    void Start(long fileSizeLimit = -1) {
         const std::string executable = (program_ / "mzaexport").string();
         const std::string from = (dir_ / "elsewhere").string();
         child_ = StartChild(
-            [executable, from] {
+            [executable, from, fileSizeLimit] {
                 if (::chdir(from.c_str()) != 0) ::_exit(97);
+                if (fileSizeLimit >= 0) {
+                    const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+                }
                 ::execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
                 ::_exit(127);
             },
@@ -235,10 +242,37 @@ TEST_F(FormTest, RefusalsShowTheirMessagesAndKeepTheSettings) {
     Press(KEY_ENTER);
     const FormState junk = Form("junk", "fresh", kStartRow);
     EXPECT_TRUE(Shows(MessageScreen(junk, kCannotRead.text, kCannotRead.x, kCannotRead.y)));
+    EXPECT_TRUE(Shows(FormScreen(Form("", "", 0))));  // the next job
+    // A target that appears after it was typed is not written over.
+    EnterRow("flag");
+    Down();
+    EnterRow("late");
+    std::ofstream(program_ / "late.mza") << "someone else's";
+    Press(KEY_UP);
+    Press(KEY_UP);
+    Press(KEY_ENTER);
+    EXPECT_TRUE(Shows(RefusalScreen(Form("flag", "late", 1), CommitOutcome::FileExists)));
     Press(KEY_ESC);
     EXPECT_EQ(Finish(), 0);
     EXPECT_EQ(ReadFile(program_ / "taken.mza"), "precious");
-    EXPECT_EQ(ProgramFiles(), (std::vector<std::string>{"flag.mzw", "junk.mzw", "mzaexport", "taken.mza"}));
+    EXPECT_EQ(ReadFile(program_ / "late.mza"), "someone else's");
+    EXPECT_EQ(ProgramFiles(),
+              (std::vector<std::string>{"flag.mzw", "junk.mzw", "late.mza", "mzaexport", "taken.mza"}));
+}
+
+// A write that fails half-way (a file size limit here) ends the program with
+// status 1 and leaves neither the target nor its temporary file.
+TEST_F(FormTest, AWriteThatFailsDuringAnExportLeavesNothing) {
+    Start(4096);
+    EnterRow("flag");
+    Down();
+    EnterRow("out");
+    Down(3);
+    EnterRow("32");
+    Down();
+    Press(KEY_ENTER);
+    EXPECT_EQ(Finish(), 1);
+    EXPECT_EQ(ProgramFiles(), (std::vector<std::string>{"flag.mzw", "mzaexport"}));
 }
 
 TEST_F(FormTest, TheCursorBlinksWhileTyping) {
