@@ -9,7 +9,6 @@
 #include "runtime/gfx2d/backgrounds.h"
 #include "runtime/host/frame_loop.h"
 #include "runtime/host/main_window.h"
-#include "runtime/host/program_start.h"
 #include "runtime/host/program_timer.h"
 #include "runtime/host/renderer.h"
 
@@ -47,8 +46,5 @@ void MainProgram() {
 
 int main(int argc, char** argv) {
     if (!ReadExampleOptions(argc, argv, gOptions)) return 2;
-    ProgramDefinition program;
-    program.applySettings = ApplySettings;
-    program.mainProgram = MainProgram;
-    RunProgram(argc, argv, program);
+    RunExample(argc, argv, ApplySettings, MainProgram);
 }

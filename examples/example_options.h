@@ -9,6 +9,7 @@
 
 #include "runtime/gfx2d/sprite_files.h"
 #include "runtime/host/frame_loop.h"
+#include "runtime/host/program_start.h"
 #include "runtime/values/last_error.h"
 
 struct ExampleOptions {
@@ -54,4 +55,13 @@ inline void EndExampleFrame(const ExampleOptions& options, long frame) {
         if (LastErrorCode() != 0) std::fprintf(stderr, "the shot %s could not be saved\n", options.shot.c_str());
     }
     PresentFrame();
+}
+
+// Runs an example's program: its settings, then its main program; never returns.
+[[noreturn]] inline void RunExample(int argc, char** argv, void (*applySettings)(ProgramSettings&),
+                                    void (*mainProgram)()) {
+    ProgramDefinition program;
+    program.applySettings = applySettings;
+    program.mainProgram = mainProgram;
+    RunProgram(argc, argv, program);
 }

@@ -88,8 +88,5 @@ int main(int argc, char** argv) {
         if (gFile.empty()) std::fprintf(stderr, "usage: %s FILE [--key 0xBBGGRR] [--clear 0xBBGGRR] [--at X,Y] [--frames N [--shot FILE.png]]\n", argv[0]);
         return 2;
     }
-    ProgramDefinition program;
-    program.applySettings = ApplySettings;
-    program.mainProgram = MainProgram;
-    RunProgram(argc, argv, program);
+    RunExample(argc, argv, ApplySettings, MainProgram);
 }

@@ -12,7 +12,6 @@
 #include "runtime/gfx2d/primitives.h"
 #include "runtime/gfx2d/sprite_draw.h"
 #include "runtime/gfx2d/sprite_files.h"
-#include "runtime/host/program_start.h"
 
 namespace {
 
@@ -87,8 +86,5 @@ void MainProgram() {
 
 int main(int argc, char** argv) {
     if (!ReadExampleOptions(argc, argv, gOptions)) return 2;
-    ProgramDefinition program;
-    program.applySettings = ApplySettings;
-    program.mainProgram = MainProgram;
-    RunProgram(argc, argv, program);
+    RunExample(argc, argv, ApplySettings, MainProgram);
 }

@@ -4,40 +4,20 @@
 // glyph quad of the form in one prebuilt draw: the floor of any way of
 // drawing the glyphs. Needs an X display (scripts/bench runs it under its own
 // Xvfb).
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "app/form_screens.h"
+#include "bench/window/window_bench.h"
 #include "runtime/gfx2d/bitmap_fonts.h"
 #include "runtime/host/frame_loop.h"
-#include "runtime/host/program_start.h"
 #include "runtime/platform/gl_device.h"
 #include "runtime/platform/gl_render.h"
 
 namespace {
 
 constexpr int kFrames = 300;
-
-void Settings(ProgramSettings& settings) {
-    settings.windowWidth = 640;
-    settings.windowHeight = 120;
-    settings.framesPerSecond = 0;
-    settings.programName = "Form bench";
-}
-
-double NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void Measure() {
     FontLoad(MZ_FONT_FILE, 0);
@@ -101,9 +81,4 @@ void Measure() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ProgramDefinition program;
-    program.applySettings = Settings;
-    program.mainProgram = Measure;
-    RunProgram(argc, argv, program);
-}
+int main(int argc, char** argv) { RunWindowBenchmark(argc, argv, 640, 120, Measure); }

@@ -2,18 +2,16 @@
 // of the same quads from a prebuilt array, both finished with glFinish, in the
 // same run (target: at most 1.5 times). Needs an X display (scripts/bench
 // runs it under its own Xvfb).
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "bench/window/window_bench.h"
 #include "runtime/gfx2d/draw_state.h"
 #include "runtime/gfx2d/sprite_draw.h"
 #include "runtime/gfx2d/sprite_files.h"
 #include "runtime/gfx2d/texture_store.h"
 #include "runtime/host/frame_loop.h"
-#include "runtime/host/program_start.h"
 #include "runtime/platform/gl_render.h"
 
 namespace {
@@ -22,24 +20,6 @@ constexpr int kSprites = 10000;
 constexpr int kFrames = 30;
 constexpr int32_t kSlot = 1;
 constexpr int32_t kSide = 32;
-
-void Settings(ProgramSettings& settings) {
-    settings.windowWidth = 640;
-    settings.windowHeight = 480;
-    settings.framesPerSecond = 0;  // no pacing: as fast as it goes
-    settings.programName = "Sprite bench";
-}
-
-double NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void Measure() {
     BasicArray<int32_t> pixels;
@@ -93,9 +73,4 @@ void Measure() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ProgramDefinition program;
-    program.applySettings = Settings;
-    program.mainProgram = Measure;
-    RunProgram(argc, argv, program);
-}
+int main(int argc, char** argv) { RunWindowBenchmark(argc, argv, 640, 480, Measure); }

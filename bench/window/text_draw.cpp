@@ -3,18 +3,16 @@
 // glFinish, in the same run (target: at most 1.3 times). The converter's font
 // (app/data/font13.bmp), fixed-width. Needs an X display (scripts/bench runs
 // it under its own Xvfb).
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/window/window_bench.h"
 #include "runtime/gfx2d/bitmap_fonts.h"
 #include "runtime/gfx2d/draw_state.h"
 #include "runtime/gfx2d/texture_store.h"
 #include "runtime/host/frame_loop.h"
-#include "runtime/host/program_start.h"
 #include "runtime/platform/gl_render.h"
 #include "runtime/values/last_error.h"
 
@@ -24,24 +22,6 @@ constexpr int kLines = 1000;
 constexpr int kColumns = 78;
 constexpr int kFrames = 30;
 constexpr double kTarget = 1.3;
-
-void Settings(ProgramSettings& settings) {
-    settings.windowWidth = 640;
-    settings.windowHeight = 480;
-    settings.framesPerSecond = 0;  // no pacing: as fast as it goes
-    settings.programName = "Text bench";
-}
-
-double NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void Measure() {
     FontLoad(MZ_FONT_FILE, 0);
@@ -98,9 +78,4 @@ void Measure() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    ProgramDefinition program;
-    program.applySettings = Settings;
-    program.mainProgram = Measure;
-    RunProgram(argc, argv, program);
-}
+int main(int argc, char** argv) { RunWindowBenchmark(argc, argv, 640, 480, Measure); }
