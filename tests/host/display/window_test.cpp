@@ -391,8 +391,15 @@ TEST_F(WindowTest, DriverNoteFileShowsOneWarningBoxThatReturnDismisses) {
         const XWindowId box = WaitForXWindow("No OpenGL Hardware Drivers", 20000);
         ASSERT_NE(box, 0u) << "note '" << note << "' " << ::testing::PrintToString(XWindowNames());
         EXPECT_EQ(ReadFile(Path("stdout.txt")), "");  // the start waits for the box
-        FocusXWindow(box);
-        PressXKey(36);  // Return
+        // Return dismisses it (pressed again should the box not have been
+        // ready for keys yet: it appears before it reads them).
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                FocusXWindow(box);
+                PressXKey(36);
+                return WaitUntil([] { return FindXWindow("No OpenGL Hardware Drivers") == 0; }, 1000);
+            },
+            20000));
         EXPECT_EQ(WaitForReport(), "samples=0 fullscreen=0 size=640x120");
         EXPECT_EQ(StopProgram(), 0);
         TearDown();
