@@ -9,6 +9,7 @@
 #include "runtime/gfx2d/bitmap_fonts.h"
 #include "runtime/gfx2d/draw_state.h"
 #include "runtime/gfx2d/render_targets.h"
+#include "runtime/gfx3d/renderer3d.h"
 #include "runtime/host/debug_log.h"
 #include "runtime/host/frame_loop.h"
 #include "runtime/host/main_window.h"
@@ -78,6 +79,7 @@ void InitialiseHost(bool show, TextView caption, const DeclaredFunction* declare
     RandomSeed(StartSeed());
     DebugLog("Network\n");
     Start2D();
+    Start3D();
     DebugLog("Input\n");
     InputDevices& input = StartInput();
     DebugLog("Window mode\n");

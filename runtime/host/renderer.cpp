@@ -4,6 +4,7 @@
 #include "runtime/gfx2d/draw_state.h"
 #include "runtime/gfx2d/render_targets.h"
 #include "runtime/gfx2d/texture_store.h"
+#include "runtime/gfx3d/renderer3d.h"
 #include "runtime/host/main_window.h"
 #include "runtime/host/program_end.h"
 #include "runtime/host/runtime_host.h"
@@ -18,6 +19,7 @@ void ReleaseRenderer() {
     if (renderer == nullptr) return;
     ReleaseFontTables();  // no GL objects of their own: the textures are the store's
     if (renderer->context == nullptr) return;
+    Release3D();
     ReleaseRenderTargets();
     ReleaseTextureStore();
     PlatformDeleteContext(renderer->context);

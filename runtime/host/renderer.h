@@ -13,6 +13,7 @@ struct PlatformContext;
 struct TextureStore;
 struct RenderTargets;
 struct FontTables;
+class Virazuze3D;
 
 struct WindowState {
     PlatformWindow* window = nullptr;  // none before creation
@@ -44,6 +45,7 @@ public:
     TextureStore* textures = nullptr;  // sprites, fonts and model textures
     RenderTargets* targets = nullptr;  // off-screen drawing into sprites
     FontTables* fonts = nullptr;       // the 32 fonts' glyph tables and the current font
+    Virazuze3D* renderer3D = nullptr;  // the 3D renderer, made after the 2D drawing object
 
     // The clear after every presented frame: on, in black, from creation.
     bool clearEachFrame = true;

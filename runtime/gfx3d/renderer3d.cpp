@@ -1,0 +1,22 @@
+#include "runtime/gfx3d/renderer3d.h"
+
+#include "runtime/host/renderer.h"
+#include "runtime/host/runtime_host.h"
+
+Virazuze3D& Start3D() {
+    OpenGLVirazuze& renderer = *Host().renderer;
+    if (renderer.renderer3D == nullptr) renderer.renderer3D = new Virazuze3D();
+    return *renderer.renderer3D;
+}
+
+Virazuze3D* Renderer3D() {
+    const OpenGLVirazuze* renderer = Host().renderer;
+    return renderer != nullptr ? renderer->renderer3D : nullptr;
+}
+
+void Release3D() {
+    OpenGLVirazuze* renderer = Host().renderer;
+    if (renderer == nullptr || renderer->renderer3D == nullptr) return;
+    delete renderer->renderer3D;
+    renderer->renderer3D = nullptr;
+}
