@@ -67,6 +67,17 @@ Matrix4 OrthoMatrix(float left, float right, float bottom, float top, float near
     return out;
 }
 
+Matrix4 OrientationMatrix(int32_t orientation) {
+    static const float kTurns[4][4] = {{1, 0, 0, 1}, {0, -1, 1, 0}, {-1, 0, 0, -1}, {0, 1, -1, 0}};
+    const float* t = kTurns[orientation & 3];
+    Matrix4 turn = IdentityMatrix();
+    turn.m[0] = t[0];
+    turn.m[1] = t[1];
+    turn.m[4] = t[2];
+    turn.m[5] = t[3];
+    return turn;
+}
+
 bool InvertMatrix(const Matrix4& matrix, Matrix4& out) {
     // Gauss-Jordan elimination with partial pivoting, in double precision.
     double a[4][8];

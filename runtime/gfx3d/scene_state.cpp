@@ -119,23 +119,6 @@ void ApplyCamera(SceneState& scene) {
     ExtractViewPlanes(scene);
 }
 
-// The screen's quarter turns, applied after the projection.
-Matrix4 OrientationMatrix(int32_t orientation) {
-    Matrix4 turn = IdentityMatrix();
-    float c = 1, s = 0;
-    switch (orientation) {
-        case 1: c = 0, s = 1; break;   // x' = -y, y' = x
-        case 2: c = -1, s = 0; break;  // x' = -x, y' = -y
-        case 3: c = 0, s = -1; break;  // x' = y, y' = -x
-        default: return turn;
-    }
-    turn.m[0] = c;
-    turn.m[1] = s;
-    turn.m[4] = -s;
-    turn.m[5] = c;
-    return turn;
-}
-
 void CopyOut(const Matrix4& matrix, BasicArray<double>& out) {
     ArrayDim(out, 16);
     for (int i = 0; i < 16; ++i) ArrayElement(out, i) = matrix.m[i];
@@ -220,6 +203,8 @@ void SetModelMatrix(const BasicArray<double>& values) {
     level.scale[0] = level.scale[1] = level.scale[2] = 1;
     level.clean = true;
 }
+
+void SetDebug3D(int32_t on) { Scene().debug3D = on != 0; }
 
 void SetCameraUp(float x, float y, float z) {
     SceneState& scene = Scene();

@@ -45,6 +45,8 @@ struct SceneState {
     int32_t viewport[4] = {0, 0, 0, 0};  // x, y from the bottom of the window, width, height
     int32_t windowHeight = 0;            // of the window or off-screen target drawn into
     float planes[6][4] = {};             // a, b, c, d with unit (a, b, c); inside when a x + b y + c z + d >= 0
+
+    bool debug3D = false;  // lights, collision tests and shaders also show what they do
 };
 
 // The scene, made on first use (identity everywhere); it lives until the process ends.
@@ -74,6 +76,9 @@ void GetModelMatrix(BasicArray<double>& out);
 // Only an array of exactly 16 elements in one dimension: the current level's
 // composed matrix becomes its values (until the level is restarted or changed).
 void SetModelMatrix(const BasicArray<double>& values);
+
+// Non-zero: lights, collision tests and shader messages show what they do.
+void SetDebug3D(int32_t on);
 
 // The camera. SetCamera builds the view matrix from position, target and the
 // stored up vector, empties the transform levels (level 0 the identity) and
