@@ -32,7 +32,7 @@ struct PlainLines {
         PlatformGLLineWidth(1);
         PlatformGLPointSize(1);
         SetGLFlag(GLFlag::Lighting, lighting);
-        SetGLFlag(GLFlag::ColorMaterial, lighting);
+        if (lighting) TrackDiffuseColour();
         RestoreWhite();
     }
     PlainLines(const PlainLines&) = delete;

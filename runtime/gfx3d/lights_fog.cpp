@@ -94,7 +94,7 @@ void SetLight(int32_t id, int32_t colour, float x, float y, float z, float dx, f
     r3d->lights[n] = setup;
     r3d->lightMask = static_cast<uint8_t>(r3d->lightMask | (1u << n));
     SetGLFlag(GLFlag::Lighting, true);
-    SetGLFlag(GLFlag::ColorMaterial, true);
+    TrackDiffuseColour();
     r3d->lightsCurrent = false;
     RefreshLights();
 

@@ -49,6 +49,10 @@ inline void ColourValueToFloats(int32_t colour, float alpha, float out[4]) {
     out[3] = alpha;
 }
 
+// Colour material on for lit drawing, tracking the diffuse colour (through
+// the 2D state's flag cache).
+void TrackDiffuseColour();
+
 // Makes the 3D renderer (program start, after the 2D drawing object).
 Virazuze3D& Start3D();
 // The 3D renderer, or null before the program start made it (no window).

@@ -31,7 +31,11 @@ void ApplySceneState(const Virazuze3D& r3d) {
     PlatformGLSceneHints();
     SetGLFlag(GLFlag::Fog, r3d.fogEnabled);
     SetGLFlag(GLFlag::Lighting, r3d.lightMask != 0);
-    SetGLFlag(GLFlag::ColorMaterial, r3d.lightMask != 0);
+    if (r3d.lightMask != 0) {
+        TrackDiffuseColour();
+    } else {
+        SetGLFlag(GLFlag::ColorMaterial, false);
+    }
     PlatformGLSphereMapping(r3d.sphereMapping);
 }
 

@@ -49,12 +49,21 @@ void PlatformGLSceneHints() {
 void PlatformGLLightOn(int32_t light, const GLLightSetup& setup) {
     const GLenum name = GL_LIGHT0 + static_cast<GLenum>(light & 7);
     glEnable(name);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
     glLightfv(name, GL_DIFFUSE, setup.diffuse);
     glLightfv(name, GL_SPECULAR, setup.specular);
     glLightfv(name, GL_POSITION, setup.position);
     glLightf(name, GL_SPOT_CUTOFF, setup.spotCutoff);
     glLightfv(name, GL_SPOT_DIRECTION, setup.spotDirection);
+}
+
+void PlatformGLTrackDiffuse() {
+    // Set before colour material is switched on, and the ambient put back
+    // afterwards: switching it on with the GL's default mode would have copied
+    // the current colour into the ambient reflection.
+    static const GLfloat kAmbient[4] = {0.2f, 0.2f, 0.2f, 1};
+    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kAmbient);
 }
 
 void PlatformGLLightOff(int32_t light) { glDisable(GL_LIGHT0 + static_cast<GLenum>(light & 7)); }

@@ -19,8 +19,7 @@ void PlatformGLPointSize(float size);
 // The fog and perspective hints at their nicest; one-sided lighting.
 void PlatformGLSceneHints();
 
-// Light n (0 to 7): diffuse colour (and the colour material tracking it on
-// both faces), specular colour, position (w = 0: a direction), spot cut-off
+// Light n (0 to 7): diffuse colour, specular colour, position (w = 0: a direction), spot cut-off
 // in degrees (180: none) and spot direction. The position is taken through
 // the current model-view matrix, as the GL does.
 struct GLLightSetup {
@@ -32,6 +31,9 @@ struct GLLightSetup {
 };
 void PlatformGLLightOn(int32_t light, const GLLightSetup& setup);
 void PlatformGLLightOff(int32_t light);
+// Colour material on, tracking the diffuse reflection only; the ambient
+// reflection is the GL's default 0.2.
+void PlatformGLTrackDiffuse();
 
 void PlatformGLFogLinear(float start, float end, const float colour[4]);
 void PlatformGLFogExponential(float density, const float colour[4]);
