@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdint>
+
 namespace {
 
 bool HasMultitexture() {
@@ -10,8 +12,12 @@ bool HasMultitexture() {
 }
 
 void PointerTo(const void* records, int32_t offset, const void*& out) {
-    out = static_cast<const char*>(records) + offset;
+    // Offsets into a bound buffer are passed as pointers, as the GL wants them.
+    out = records != nullptr ? static_cast<const char*>(records) + offset
+                             : reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
 }
+
+void DrawRecords(const void* records, int32_t count, const GLRecordLayout& layout);
 
 }  // namespace
 
@@ -113,8 +119,36 @@ void PlatformGLTextureWrap(bool repeatS, bool repeatT) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeatT ? GL_REPEAT : GL_CLAMP_TO_EDGE);
 }
 
+uint32_t PlatformGLMakeVertexBuffer(const void* records, int64_t bytes) {
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), records, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return buffer;
+}
+
+void PlatformGLDeleteVertexBuffer(uint32_t buffer) {
+    const GLuint name = buffer;
+    if (name != 0) glDeleteBuffers(1, &name);
+}
+
+void PlatformGLDrawBufferRecords(uint32_t buffer, int32_t count, const GLRecordLayout& layout) {
+    if (buffer == 0 || count <= 0) return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    // With a buffer bound, the array pointers are offsets into it.
+    DrawRecords(nullptr, count, layout);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
 void PlatformGLDrawRecords(const void* records, int32_t count, const GLRecordLayout& layout) {
     if (count <= 0 || records == nullptr) return;
+    DrawRecords(records, count, layout);
+}
+
+namespace {
+
+void DrawRecords(const void* records, int32_t count, const GLRecordLayout& layout) {
     const GLsizei stride = layout.stride;
     const void* pointer = nullptr;
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -153,6 +187,8 @@ void PlatformGLDrawRecords(const void* records, int32_t count, const GLRecordLay
     if (layout.normal >= 0) glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 }
+
+}  // namespace
 
 void PlatformGLDrawLines3D(GLLines kind, const float* points, int32_t count, const float colour[4]) {
     if (count <= 0) return;

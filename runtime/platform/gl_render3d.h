@@ -61,6 +61,11 @@ struct GLRecordLayout {
 };
 void PlatformGLDrawRecords(const void* records, int32_t count, const GLRecordLayout& layout);
 
+// The same from a vertex buffer object made once (static data).
+uint32_t PlatformGLMakeVertexBuffer(const void* records, int64_t bytes);
+void PlatformGLDeleteVertexBuffer(uint32_t buffer);
+void PlatformGLDrawBufferRecords(uint32_t buffer, int32_t count, const GLRecordLayout& layout);
+
 // Lines, line strips or points in space (x, y, z floats) in one colour.
 enum class GLLines { Lines, Strip, Loop, Points };
 void PlatformGLDrawLines3D(GLLines kind, const float* points, int32_t count, const float colour[4]);
