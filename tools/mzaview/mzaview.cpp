@@ -193,7 +193,7 @@ struct Orbit {
 
 void PlaceCamera(const Orbit& orbit) {
     const Options& o = gOptions;
-    if (o.fixedCamera && orbit.yaw == 0 && orbit.pitch == 0.2) {
+    if (o.fixedCamera && orbit.yaw == 0 && orbit.pitch == Orbit{}.pitch) {
         SetCamera(o.camera[0], o.camera[1], o.camera[2], o.camera[3], o.camera[4], o.camera[5]);
         return;
     }
@@ -258,8 +258,14 @@ void MainProgram() {
         if (Pressed(kKeyR, keys[5])) orbit = start, position = 0;
         if (!paused && !o.fixedFrame) position += o.speed * step;
 
-        const double farPlane = orbit.distance + reach * 4;
-        BeginScene3D(std::max(orbit.distance * 0.01, 0.001), farPlane, o.fov);
+        // Near and far planes around the models from where the camera stands.
+        double eye = orbit.distance;
+        if (o.fixedCamera && orbit.yaw == start.yaw && orbit.pitch == start.pitch) {
+            eye = std::sqrt(double{o.camera[0]} * o.camera[0] + double{o.camera[1]} * o.camera[1] +
+                            double{o.camera[2]} * o.camera[2]);
+        }
+        const double farPlane = eye + halfWidth * 4;
+        BeginScene3D(std::max(farPlane * 0.001, 0.0001), farPlane, o.fov);
         PlaceCamera(orbit);
         if (o.lit) SetLight(0, static_cast<int32_t>(o.lightColour), 0, 0, 0, o.light[0], o.light[1], o.light[2], 180);
         if (o.fog) SetFog(static_cast<int32_t>(o.fogColour), o.fogExponential ? 1 : 0, o.fogA, o.fogB);
@@ -296,7 +302,7 @@ int main(int argc, char** argv) {
                             "[--speed FPS] [--clear COLOUR] ",
                             ReadArgument) ||
         gOptions.models.empty()) {
-        if (gOptions.models.empty() && argc > 1) std::fprintf(stderr, "mzaview: no model given\n");
+        if (gOptions.models.empty()) std::fprintf(stderr, "usage: %s MODEL [MODEL2] [options]: see its source\n", argv[0]);
         return 2;
     }
     RunExample(argc, argv, ApplySettings, MainProgram);
