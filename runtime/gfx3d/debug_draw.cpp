@@ -21,8 +21,8 @@ struct PlainLines {
         lighting = r3d != nullptr && r3d->lightMask != 0;
         SetGLFlag(GLFlag::Lighting, false);
         SetGLFlag(GLFlag::ColorMaterial, false);
-        PlatformGLBindTextureOn(0, 0);
-        PlatformGLBindTextureOn(1, 0);
+        PlatformGLBindTextureOn(0, 0, false);
+        PlatformGLBindTextureOn(1, 0, false);
         ForgetBoundTexture();
         PlatformGLPushModelView();
         PlatformGLLoadModelView(modelView.m);

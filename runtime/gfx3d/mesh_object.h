@@ -51,6 +51,8 @@ struct MeshObject {
     GrowArray<uint32_t> colourTable;
     bool loaded = false;
     bool hasColours = false;
+    uint32_t celRamp = 0;  // the GL name of its cel-shading ramp, made on first use
+    float celRowStep = 0;  // 1 / the ramp's rows
 };
 
 // Frees all frames, the frame-0 copy and the colour table; clears both flags.

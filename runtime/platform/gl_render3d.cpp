@@ -87,15 +87,17 @@ void PlatformGLFogExponential(float density, const float colour[4]) {
     glFogfv(GL_FOG_COLOR, colour);
 }
 
-void PlatformGLBindTextureOn(int32_t unit, uint32_t texture) {
+void PlatformGLBindTextureOn(int32_t unit, uint32_t texture, bool repeat) {
     if (unit != 0 && !HasMultitexture()) return;
     if (HasMultitexture()) glActiveTexture(unit == 0 ? GL_TEXTURE0 : GL_TEXTURE1);
     if (texture != 0) {
         glBindTexture(GL_TEXTURE_2D, texture);
         glEnable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        if (repeat) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        }
     } else {
         glDisable(GL_TEXTURE_2D);
     }
@@ -217,7 +219,7 @@ void PlatformGLTextureScale(int32_t unit, float s, float t) {
 }
 
 void PlatformGLLeave3D() {
-    PlatformGLBindTextureOn(1, 0);
+    PlatformGLBindTextureOn(1, 0, false);
     PlatformGLTextureScale(1, 1, 1);
     PlatformGLTextureScale(0, 1, 1);
     PlatformGLSphereMapping(false);

@@ -38,10 +38,10 @@ void PlatformGLTrackDiffuse();
 void PlatformGLFogLinear(float start, float end, const float colour[4]);
 void PlatformGLFogExponential(float density, const float colour[4]);
 
-// Texture unit 0 or 1: binds the texture, repeating in both directions and
-// modulating the colour (0: texturing off on that unit).
-// The first unit is active again afterwards.
-void PlatformGLBindTextureOn(int32_t unit, uint32_t texture);
+// Texture unit 0 or 1: binds the texture, modulating the colour, made to
+// repeat in both directions when asked (0: texturing off on that unit). The
+// first unit is active again afterwards.
+void PlatformGLBindTextureOn(int32_t unit, uint32_t texture, bool repeat);
 // Sphere-map generation of s and t on texture unit 0, on or off.
 void PlatformGLSphereMapping(bool on);
 // Wrapping of the bound texture in s and t separately.

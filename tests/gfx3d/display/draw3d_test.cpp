@@ -330,6 +330,32 @@ TEST_F(Draw3DTest, DepthIsClearedBetweenFramesAndOnRequestAnd2DDrawsOnTop) {
     ExpectColour(shown, PixelX(0), PixelY(-6), 0x00FF00);
 }
 
+TEST_F(Draw3DTest, CelShadingLooksLightAndColourUpInTheRamp) {
+    WriteModel("red.mzw", FloatModel({0x0000FF}, {Quad(-1, 1, -1, 1, 0, 0)}));
+    const auto shown = Render([] {
+        LoadModel("red.mzw", 1);
+        StandardScene();
+        auto at = [](float x, float y) { SetPosition(x, y, 0); };
+        SetLight(-1, 0xFFFFFF, -8, 5, 10, 0, 0, 0, 1);  // mode 1: a light in front of the quad
+        at(-8, 5), DrawModelFrame(1, 0);
+        SetLight(-1, 0xFFFFFF, -4, 5, -10, 0, 0, 0, 1);  // behind it: the darkest shade
+        at(-4, 5), DrawModelFrame(1, 0);
+        SetLight(-2, 0x00FFFF, 0, 0, 1, 0, 0, 0, 1);  // mode 2: from +z, in yellow light
+        at(0, 5), DrawModelFrame(1, 0);
+        SetLight(-3, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 1);  // mode 3: from the camera
+        at(4, 5), DrawModelFrame(1, 0);
+        // Negative ids also set light id & 7 (7, 6 and 5 here): off again, all.
+        for (int32_t id : {-1, -2, -3}) SetLight(id, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0);
+        at(8, 5), DrawModelFrame(1, 0);
+    });
+    ASSERT_FALSE(shown.empty());
+    ExpectColour(shown, PixelX(-8), PixelY(5), 0xFF0000);
+    ExpectColour(shown, PixelX(-4), PixelY(5), 100u << 16);
+    ExpectColour(shown, PixelX(0), PixelY(5), 0xFF0000);
+    ExpectColour(shown, PixelX(4), PixelY(5), 0xFF0000);
+    ExpectColour(shown, PixelX(8), PixelY(5), 0xFF0000);
+}
+
 TEST_F(Draw3DTest, AxesPointRightUpAndOut) {
     const auto shown = Render([] {
         StandardScene();
