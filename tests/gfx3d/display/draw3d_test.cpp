@@ -356,6 +356,45 @@ TEST_F(Draw3DTest, CelShadingLooksLightAndColourUpInTheRamp) {
     ExpectColour(shown, PixelX(8), PixelY(5), 0xFF0000);
 }
 
+TEST_F(Draw3DTest, SphereMappingTexturesFromNormalsAndDebugMarkersShowLights) {
+    // Green in the middle half of the image, red around it.
+    ImageBuffer image;
+    ASSERT_TRUE(SizeImageBuffer(image, 16, 16));
+    for (int i = 0; i < 16 * 16; ++i) {
+        const bool middle = i % 16 >= 4 && i % 16 < 12 && i / 16 >= 4 && i / 16 < 12;
+        image.pixels[4 * i + (middle ? 1 : 0)] = 255;
+        image.pixels[4 * i + 3] = 255;
+    }
+    ASSERT_TRUE(EncodeImageFile((gDirectory + "/framed.png").c_str(), image));
+    WriteModel("white.mzw", FloatModel({0x00FFFFFF}, {Quad(-1, 1, -1, 1, 0, 0)}));
+    const auto shown = Render([] {
+        SpriteLoad((gDirectory + "/framed.png").c_str(), 5);
+        LoadModel("white.mzw", 1);
+        StandardScene();
+        SetTextures3D(5, -1);
+        SetPosition(-6, 5, 0);
+        DrawModelFrame(1, 0);  // its own coordinates: red in the corners
+        SetSphereMapping(1);
+        SetPosition(0, 5, 0);
+        DrawModelFrame(1, 0);
+        SetSphereMapping(0);
+        SetTextures3D(-1, -1);
+        SetDebug3D(1);
+        SetLight(0, 0xFFFFFF, 6, 5, 0, 0, 0, 0, 120);  // a point light: a marker where it is
+        SetLight(1, 0xFFFFFF, 0, -5, 0, 0, 0, 0, 180);  // directional: no place, no marker
+        SetDebug3D(0);
+    });
+    ASSERT_FALSE(shown.empty());
+    ExpectColour(shown, PixelX(-6.8), PixelY(5.8), 0xFF0000, 8);
+    ExpectColour(shown, PixelX(-6), PixelY(5), 0x00FF00, 8);
+    // Sphere-mapped, a normal facing the viewer gives coordinates near the
+    // image's middle at every corner: (0.37, 0.62) at the top-left one.
+    ExpectColour(shown, PixelX(-0.8), PixelY(5.8), 0x00FF00, 8);
+    ExpectColour(shown, PixelX(0.8), PixelY(4.2), 0x00FF00, 8);
+    ExpectColour(shown, PixelX(6), PixelY(5), 0xFFC880);  // 0x80C8FF as 0x00BBGGRR
+    ExpectColour(shown, PixelX(0), PixelY(-5), 0);
+}
+
 TEST_F(Draw3DTest, AxesPointRightUpAndOut) {
     const auto shown = Render([] {
         StandardScene();
