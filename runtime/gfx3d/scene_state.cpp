@@ -136,23 +136,23 @@ SceneState& Scene() {
     return *host.scene;
 }
 
-void SetPosition(float x, float y, float z) {
+namespace {
+
+// Restarts the current level and stores its translation or its scale.
+void RestartWith(float (TransformLevel::*part)[3], float x, float y, float z) {
     SceneState& scene = Scene();
     Restart(scene);
-    TransformLevel& level = scene.levels.back();
-    level.translation[0] = x;
-    level.translation[1] = y;
-    level.translation[2] = z;
+    float* values = scene.levels.back().*part;
+    values[0] = x;
+    values[1] = y;
+    values[2] = z;
 }
 
-void SetScale(float x, float y, float z) {
-    SceneState& scene = Scene();
-    Restart(scene);
-    TransformLevel& level = scene.levels.back();
-    level.scale[0] = x;
-    level.scale[1] = y;
-    level.scale[2] = z;
-}
+}  // namespace
+
+void SetPosition(float x, float y, float z) { RestartWith(&TransformLevel::translation, x, y, z); }
+
+void SetScale(float x, float y, float z) { RestartWith(&TransformLevel::scale, x, y, z); }
 
 void AddRotation(float degrees, float x, float y, float z) {
     TransformLevel& level = CurrentLevel();
