@@ -22,7 +22,7 @@ size_t BlockBytes(const GrowArray<T>& array) {
 size_t SlotBytes(const ModelSlot& slot) {
     size_t bytes = BlockBytes(slot.meshes) + BlockBytes(slot.textures);
     for (const MeshObject& mesh : slot.meshes) {
-        bytes += BlockBytes(mesh.frames) + BlockBytes(mesh.firstTriangles) + BlockBytes(mesh.colourTable);
+        bytes += BlockBytes(mesh.frames) + BlockBytes(mesh.colourTable);
         for (const MeshFrame& frame : mesh.frames) bytes += BlockBytes(frame.stream) + BlockBytes(frame.triangles);
     }
     return bytes;
