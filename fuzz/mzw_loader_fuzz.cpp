@@ -2,7 +2,9 @@
 // memory block and loaded into a slot, so the float and quantised MZW formats
 // and the MZWA text path are all reached. A load either fails with the slot
 // left empty or gives a mesh whose tables hold every index its records use
-// and whose size the input's bytes account for.
+// and whose size the input's bytes account for; the queries and collision
+// tests run over whatever it holds.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "runtime/gfx3d/model_collision.h"
 #include "runtime/gfx3d/model_store.h"
 #include "runtime/host/runtime_host.h"
 
@@ -55,6 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(face.size1 == 3 && face.size2 == 9, __LINE__);
         }
     }
+
+    // Collision reads the same lists: whatever the model holds, a face it
+    // reports is one of frame 0's.
+    const bool touched = ModelHitsSphere(kModel, 0, 0, 0, 0, 100) || ModelHitsBox(kModel, 0, 1, 2, 3, 50, 50, 50);
+    Check(!touched || ModelLastHitFace() < faces, __LINE__);
+    const float distance = ModelRayHit(kModel, 0, 0.5f, 0.25f, -1000, 0.01f, 0.02f, 1);
+    Check(std::isfinite(distance) && (distance == 0 || ModelLastHitFace() < faces), __LINE__);
 
     ModelStoreEmpty(kModel);
     return 0;
