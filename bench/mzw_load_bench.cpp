@@ -2,9 +2,9 @@
 // triangle lists and bounds), from a registered memory block and from disk,
 // next to a plain read of the same bytes. MB/s counts file bytes. The mesh's
 // memory is reported against the file size (mesh_bytes_per_file_byte), and
-// the rate at which mesh bytes are made (mesh_bytes_per_second): a mesh holds
-// 92-byte records, the stream and the triangle list, so a load writes 13 to
-// 40 times the bytes it reads.
+// the rate at which mesh bytes are made (mesh_bytes_per_second): a load makes
+// 92-byte records, the stream and then the triangle list (the store keeps
+// only the list), so it writes 13 to 40 times the bytes it reads.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -100,7 +100,6 @@ BasicString Source(const BenchFile& file, bool disk) {
 
 size_t MeshBytes(const MeshObject& mesh) {
     size_t bytes = static_cast<size_t>(mesh.frames.capacity) * sizeof(MeshFrame) +
-                   static_cast<size_t>(mesh.firstTriangles.capacity) * sizeof(MeshVertex) +
                    static_cast<size_t>(mesh.colourTable.capacity) * sizeof(uint32_t);
     for (const MeshFrame& frame : mesh.frames) {
         bytes += static_cast<size_t>(frame.stream.capacity + frame.triangles.capacity) * sizeof(MeshVertex);

@@ -1,6 +1,7 @@
 // The in-memory model shared by the loader, the model store and drawing: one
 // mesh of animation frames, each a vertex stream as stored in the file (stream
-// markers included) and the triangle list built from it.
+// markers included) and the triangle list built from it. Meshes in the model
+// store keep only the lists: the streams are freed once the lists are built.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +40,7 @@ static_assert(offsetof(MeshVertex, u) == 24 && offsetof(MeshVertex, colour) == 6
 static_assert(std::is_trivially_copyable_v<MeshVertex>);
 
 struct MeshFrame {
-    GrowArray<MeshVertex> stream;                     // one element per file record
+    GrowArray<MeshVertex> stream;                     // one element per file record; empty once finished
     GrowArray<MeshVertex> triangles{8, 8};            // three corners per triangle
     float radius = 0;                                  // bounding sphere
     float centreX = 0, centreY = 0, centreZ = 0;
@@ -47,7 +48,6 @@ struct MeshFrame {
 
 struct MeshObject {
     GrowArray<MeshFrame> frames;
-    GrowArray<MeshVertex> firstTriangles{8, 8};  // a copy of frame 0's triangle list
     GrowArray<uint32_t> colourTable;
     bool loaded = false;
     bool hasColours = false;
@@ -55,10 +55,9 @@ struct MeshObject {
     float celRowStep = 0;  // 1 / the ramp's rows
 };
 
-// Frees all frames, the frame-0 copy and the colour table; clears both flags.
+// Frees all frames and the colour table; clears both flags.
 inline void MeshClear(MeshObject& mesh) {
     GrowArrayClear(mesh.frames);
-    GrowArrayClear(mesh.firstTriangles);
     GrowArrayClear(mesh.colourTable);
     mesh.loaded = false;
     mesh.hasColours = false;

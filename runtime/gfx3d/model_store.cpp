@@ -107,12 +107,11 @@ bool ModelStoreLoad(TextView source, int32_t model) {
         ModelStoreEmpty(model);
         return false;
     }
-    if (!BuildTriangleLists(mesh)) {
+    if (!FinishMeshFrames(mesh)) {
         LogLoadFailure("# malloc error\n", source);
         ModelStoreEmpty(model);
         return false;
     }
-    ComputeFrameBounds(mesh);
     slot.loaded = true;
     slot.scene = false;
     return true;
@@ -194,12 +193,12 @@ void ModelEnd() {
     }
     MeshObject& mesh = slot.meshes[0];
     slot.loaded = true;
+    // Automatic normal mode 0 keeps the given normals; the others would be
+    // worked out here, from the streams, before FinishMeshFrames frees them.
     if (!FramesAgree(mesh) || RebuildColourTable(mesh, INT32_MAX) != ColourTableResult::Ok ||
-        !BuildTriangleLists(mesh)) {
+        !FinishMeshFrames(mesh)) {
         ModelStoreEmpty(model);
         return;
     }
-    // Automatic normal mode 0 keeps the given normals.
-    ComputeFrameBounds(mesh);
     mesh.loaded = true;
 }

@@ -1,7 +1,6 @@
 #include "runtime/gfx3d/triangle_lists.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -60,37 +59,42 @@ int64_t WalkStream(const GrowArray<MeshVertex>& stream, const GrowArray<uint32_t
     return triangles;
 }
 
-bool CopyList(GrowArray<MeshVertex>& target, const GrowArray<MeshVertex>& source) {
-    GrowArrayClear(target);
-    if (!GrowArrayReserve(target, source.count)) return false;
-    if (source.count > 0) {
-        std::memcpy(target.data, source.data, static_cast<size_t>(source.count) * sizeof(MeshVertex));
-    }
-    target.count = source.count;
+// Fills one frame's list at its exact size; false (list empty) without memory.
+bool BuildFrameTriangles(MeshFrame& frame, const GrowArray<uint32_t>& colourTable) {
+    GrowArrayClear(frame.triangles);
+    const int64_t corners = 3 * WalkStream(frame.stream, colourTable, nullptr);
+    if (!GrowArrayReserve(frame.triangles, corners)) return false;
+    WalkStream(frame.stream, colourTable, frame.triangles.data);
+    frame.triangles.count = static_cast<int32_t>(corners);
     return true;
+}
+
+void SetHasColours(MeshObject& mesh) {
+    mesh.hasColours = false;
+    for (const uint32_t colour : mesh.colourTable) {
+        if (colour != 0x00FFFFFFu && colour < kColourWhiteFrom) mesh.hasColours = true;
+    }
 }
 
 }  // namespace
 
 bool BuildTriangleLists(MeshObject& mesh) {
     bool built = true;
-    for (MeshFrame& frame : mesh.frames) {
-        GrowArrayClear(frame.triangles);
-        const int64_t corners = 3 * WalkStream(frame.stream, mesh.colourTable, nullptr);
-        if (!GrowArrayReserve(frame.triangles, corners)) {
-            built = false;
-            continue;
-        }
-        WalkStream(frame.stream, mesh.colourTable, frame.triangles.data);
-        frame.triangles.count = static_cast<int32_t>(corners);
-    }
-    GrowArrayClear(mesh.firstTriangles);
-    if (mesh.frames.count > 0 && !CopyList(mesh.firstTriangles, mesh.frames[0].triangles)) built = false;
+    for (MeshFrame& frame : mesh.frames) built &= BuildFrameTriangles(frame, mesh.colourTable);
+    SetHasColours(mesh);
+    return built;
+}
 
-    mesh.hasColours = false;
-    for (const uint32_t colour : mesh.colourTable) {
-        if (colour != 0x00FFFFFFu && colour < kColourWhiteFrom) mesh.hasColours = true;
+bool FinishMeshFrames(MeshObject& mesh) {
+    bool built = true;
+    for (MeshFrame& frame : mesh.frames) {
+        built &= BuildFrameTriangles(frame, mesh.colourTable);
+        // Freed frame by frame, so that a load never holds every stream and
+        // every list at once.
+        GrowArrayClear(frame.stream);
     }
+    SetHasColours(mesh);
+    ComputeFrameBounds(mesh);
     return built;
 }
 

@@ -9,12 +9,18 @@
 enum class StreamMode { Triangles, Strip, Fan };
 
 // Fills every frame's triangle list (each frame starts with separate
-// triangles), copies frame 0's list into the mesh and sets the has-colours
-// flag. A record is a marker when its colour-table entry is one. False when a
-// list cannot be allocated; that list is then empty.
+// triangles) and sets the has-colours flag. A record is a marker when its
+// colour-table entry is one. False when a list cannot be allocated; that list
+// is then empty.
 bool BuildTriangleLists(MeshObject& mesh);
 
 // Per frame: the centre is the mean of the triangle corners (counted with
 // repetition), the radius the largest distance from it to a corner. A frame
 // without triangles gets radius 0 and centre (0, 0, 0).
 void ComputeFrameBounds(MeshObject& mesh);
+
+// What a loaded or built mesh goes through before it is used: the triangle
+// lists, each frame's stream freed once its list is made (drawing, collision
+// and the queries read only the lists; a stream holds as many 92-byte records
+// again), then the bounds. False as BuildTriangleLists.
+bool FinishMeshFrames(MeshObject& mesh);

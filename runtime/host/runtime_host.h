@@ -31,6 +31,17 @@ struct FunctionTableEntry {
     const char* name;
 };
 
+// The volumes that collision tests checked, drawn while the 3D debug flag is
+// set: world coordinates, a colour 0x00BBGGRR and a line width. A box is
+// given by its centre, its three unit axes (x, y, z, three floats each) and
+// its half sizes along them.
+struct CollisionDebugHooks {
+    void (*sphere)(const float centre[3], float radius, int32_t colour, float width) = nullptr;
+    void (*box)(const float centre[3], const float axes[9], const float halfSizes[3], int32_t colour,
+                float width) = nullptr;
+    void (*segment)(const float from[3], const float to[3], int32_t colour, float width) = nullptr;
+};
+
 // What the core asks of the window side, filled by the window side when it
 // starts. The core calls a hook only when it is set: without a window the
 // commands answer on their own.
@@ -38,6 +49,7 @@ struct WindowHooks {
     int32_t (*glExtension)(TextView name) = nullptr;  // 1 when the GL context offers the extension or entry
     void (*beforeChildProcess)() = nullptr;  // leaves full screen before another program starts
     void (*afterChildProcess)() = nullptr;   // makes the main window active with the focus again
+    CollisionDebugHooks collisionDebug;
 };
 
 struct DataTable;

@@ -117,6 +117,23 @@ TEST_F(ModelStoreTest, FacesComeBackAsTheWidenedSingleValues) {
     EXPECT_FALSE(ModelStoreLoad(file.Name(), kModelCount));
 }
 
+TEST_F(ModelStoreTest, ALoadedModelHoldsOnlyItsTriangleLists) {
+    // The streams hold as many records again as the lists; nothing reads them
+    // after loading, so the slot holds each frame's list at its exact size.
+    RegisteredBlock file(WriteMzwBytes(SmallFloatModel()));
+    ASSERT_TRUE(ModelStoreLoad(file.Name(), 1));
+    const MeshObject& mesh = Slot(1).meshes[0];
+    ASSERT_EQ(mesh.frames.count, 2);
+    const int32_t corners[] = {9, 3};  // a triangle, then a strip of two; one triangle
+    for (int32_t f = 0; f < 2; ++f) {
+        EXPECT_EQ(mesh.frames[f].stream.capacity, 0) << f;
+        EXPECT_EQ(mesh.frames[f].triangles.count, corners[f]) << f;
+        EXPECT_EQ(mesh.frames[f].triangles.capacity, corners[f]) << f;
+    }
+    EXPECT_GT(mesh.frames[0].radius, 0.0f);
+    EXPECT_EQ(ModelFaceCount(1), 3);
+}
+
 TEST_F(ModelStoreTest, QuantisedFacesCarryTheFlippedV) {
     RegisteredBlock file(WriteMzwBytes(SmallQuantModel()));
     ASSERT_TRUE(ModelStoreLoad(file.Name(), 0));
@@ -178,7 +195,7 @@ TEST_F(ModelStoreTest, ASecondLoadReplacesTheWholeSlot) {
     EXPECT_EQ(Slot(2).meshes.count, 1);
     EXPECT_EQ(ModelFaceCount(2), 2);
     EXPECT_EQ(Slot(2).meshes[0].frames.count, 2);
-    EXPECT_EQ(Slot(2).meshes[0].firstTriangles.count, 6);
+    EXPECT_EQ(Slot(2).meshes[0].frames[0].triangles.count, 6);
 }
 
 TEST_F(ModelStoreTest, FacesAreNumberedAcrossTheMeshesOfASlot) {
@@ -261,7 +278,8 @@ TEST_F(ModelStoreTest, ModelsBuiltFromCodeAreStripsOfTheirVertices) {
     ModelNewStrip();
     ModelEnd();
     EXPECT_EQ(ModelFaceCount(9), 3);
-    EXPECT_EQ(mesh.frames[0].stream.count, 9);
+    EXPECT_EQ(mesh.frames[0].triangles.count, 9);
+    EXPECT_EQ(mesh.frames[0].stream.count, 0);  // freed with the model finished
 }
 
 TEST_F(ModelStoreTest, UnfinishedOrInconsistentBuiltModelsAreDiscarded) {
@@ -286,7 +304,7 @@ TEST_F(ModelStoreTest, UnfinishedOrInconsistentBuiltModelsAreDiscarded) {
     ASSERT_TRUE(ModelStoreLoad(file.Name(), 4));
     ModelAddVertex(1, 2, 3, 0, 0, 0);
     ModelEnd();
-    EXPECT_EQ(Slot(4).meshes[0].frames[0].stream.count, 12);
+    EXPECT_EQ(Slot(4).meshes[0].frames[0].triangles.count, 12);
     EXPECT_EQ(ModelFaceCount(4), 4);
     EXPECT_EQ(Models().building, -1);
 }

@@ -79,20 +79,37 @@ TEST(TriangleLists, MarkersSwitchBetweenSeparateTrianglesStripsAndFans) {
     }
 }
 
-TEST(TriangleLists, EveryFrameStartsWithSeparateTrianglesAndFrameZeroIsCopied) {
+TEST(TriangleLists, EveryFrameStartsWithSeparateTriangles) {
     MeshObject mesh = MeshOf({"S 0 1 2 3", "0 1 2 3", "F 5 6 7 8"});
     ASSERT_TRUE(BuildTriangleLists(mesh));
     EXPECT_EQ(Triangles(mesh.frames[0].triangles), "012 213");
     EXPECT_EQ(Triangles(mesh.frames[1].triangles), "012");
     EXPECT_EQ(Triangles(mesh.frames[2].triangles), "567 578");
-    EXPECT_EQ(Triangles(mesh.firstTriangles), "012 213");
-    EXPECT_NE(mesh.firstTriangles.data, mesh.frames[0].triangles.data);
+    EXPECT_EQ(mesh.frames[0].stream.count, 5);  // kept: only finishing frees the streams
 
     // Corners are whole copies of their records; a second build starts afresh.
     EXPECT_EQ(mesh.frames[0].triangles[5].u, 0.3f);
     EXPECT_EQ(mesh.frames[0].triangles[5].colour, 0x00FFFFFFu);
     ASSERT_TRUE(BuildTriangleLists(mesh));
     EXPECT_EQ(Triangles(mesh.frames[0].triangles), "012 213");
+}
+
+TEST(TriangleLists, FinishingAMeshKeepsTheListsAndBoundsAndFreesTheStreams) {
+    MeshObject built = MeshOf({"S 0 1 2 3", "", "F 5 6 7 8"});
+    MeshObject finished = MeshOf({"S 0 1 2 3", "", "F 5 6 7 8"});
+    ASSERT_TRUE(BuildTriangleLists(built));
+    ComputeFrameBounds(built);
+    ASSERT_TRUE(FinishMeshFrames(finished));
+    ASSERT_EQ(finished.frames.count, 3);
+    for (int32_t f = 0; f < 3; ++f) {
+        const MeshFrame& frame = finished.frames[f];
+        EXPECT_EQ(Triangles(frame.triangles), Triangles(built.frames[f].triangles)) << f;
+        EXPECT_EQ(frame.radius, built.frames[f].radius) << f;
+        EXPECT_EQ(frame.centreX, built.frames[f].centreX) << f;
+        EXPECT_EQ(frame.stream.data, nullptr) << f;
+        EXPECT_EQ(frame.stream.capacity, 0) << f;
+    }
+    EXPECT_EQ(finished.hasColours, built.hasColours);
 }
 
 TEST(TriangleLists, MarkersAreFoundThroughTheColourTable) {
