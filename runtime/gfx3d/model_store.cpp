@@ -6,6 +6,7 @@
 #include "runtime/files/data_pack.h"
 #include "runtime/files/files_state.h"
 #include "runtime/files/file_source.h"
+#include "runtime/gfx3d/auto_normals.h"
 #include "runtime/gfx3d/mzw_loader.h"
 #include "runtime/gfx3d/triangle_lists.h"
 #include "runtime/host/debug_log.h"
@@ -193,12 +194,12 @@ void ModelEnd() {
     }
     MeshObject& mesh = slot.meshes[0];
     slot.loaded = true;
-    // Automatic normal mode 0 keeps the given normals; the others would be
-    // worked out here, from the streams, before FinishMeshFrames frees them.
     if (!FramesAgree(mesh) || RebuildColourTable(mesh, INT32_MAX) != ColourTableResult::Ok ||
         !FinishMeshFrames(mesh)) {
         ModelStoreEmpty(model);
         return;
     }
+    // Normals from the triangles themselves, when the program asked for them.
+    ComputeAutoNormals(mesh, AutoNormalMode());
     mesh.loaded = true;
 }

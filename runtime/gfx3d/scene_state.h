@@ -47,6 +47,7 @@ struct SceneState {
     float planes[6][4] = {};             // a, b, c, d with unit (a, b, c); inside when a x + b y + c z + d >= 0
 
     bool debug3D = false;  // lights, collision tests and shaders also show what they do
+    int32_t autoNormals = 0;  // for models built from code: 0 keep, 1 flat, 2 smooth
 };
 
 // The scene, made on first use (identity everywhere); it lives until the process ends.

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "gfx3d/model_fixture.h"
+#include "runtime/gfx3d/auto_normals.h"
 #include "runtime/gfx3d/mzw_loader.h"
 #include "runtime/gfx3d/mzw_normal_table.h"
 #include "runtime/gfx3d/triangle_lists.h"
@@ -280,6 +282,40 @@ TEST_F(ModelStoreTest, ModelsBuiltFromCodeAreStripsOfTheirVertices) {
     EXPECT_EQ(ModelFaceCount(9), 3);
     EXPECT_EQ(mesh.frames[0].triangles.count, 9);
     EXPECT_EQ(mesh.frames[0].stream.count, 0);  // freed with the model finished
+}
+
+// A strip bent along its diagonal: (p0, p1, p2) faces +z, (p2, p1, p3) faces
+// (-1, -1, 1), twice the first one's area.
+TEST_F(ModelStoreTest, BuiltModelsGetNormalsFromTheirTrianglesWhenAsked) {
+    const double third = 1 / std::sqrt(3.0), sixth = 1 / std::sqrt(6.0);
+    const struct {
+        int32_t mode;
+        double p0[3], p1[3], p3[3];  // the normals at p0 (first face), p1 (both faces), p3 (second face)
+        double p1Second[3];          // p1's normal in the second face
+    } cases[] = {
+        {0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},  // kept: built vertices have none
+        {1, {0, 0, 1}, {0, 0, 1}, {-third, -third, third}, {-third, -third, third}},
+        {2, {0, 0, 1}, {-sixth, -sixth, 2 * sixth}, {-third, -third, third}, {-sixth, -sixth, 2 * sixth}},
+        {5, {0, 0, 1}, {-sixth, -sixth, 2 * sixth}, {-third, -third, third}, {-sixth, -sixth, 2 * sixth}},  // 5 % 3
+        {-1, {0, 0, 1}, {-sixth, -sixth, 2 * sixth}, {-third, -third, third}, {-sixth, -sixth, 2 * sixth}},
+    };
+    for (const auto& c : cases) {
+        SetAutoNormals(c.mode);
+        ModelBegin(3);
+        ModelAddVertex(0, 0, 0, 0, 0, 0);
+        ModelAddVertex(1, 0, 0, 0, 0, 0);
+        ModelAddVertex(0, 1, 0, 0, 0, 0);
+        ModelAddVertex(1, 1, 1, 0, 0, 0);
+        ModelEnd();
+        const std::vector<double> first = Face(3, 0, 0), second = Face(3, 0, 1);  // (p0, p1, p2), (p2, p1, p3)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(first[6 + k], c.p0[k], 1e-6) << "mode " << c.mode;
+            EXPECT_NEAR(first[9 + 6 + k], c.p1[k], 1e-6) << "mode " << c.mode;
+            EXPECT_NEAR(second[9 + 6 + k], c.p1Second[k], 1e-6) << "mode " << c.mode;
+            EXPECT_NEAR(second[18 + 6 + k], c.p3[k], 1e-6) << "mode " << c.mode;
+        }
+    }
+    SetAutoNormals(0);
 }
 
 TEST_F(ModelStoreTest, UnfinishedOrInconsistentBuiltModelsAreDiscarded) {
