@@ -1,9 +1,13 @@
 #include "runtime/gfx3d/debug_draw.h"
 
+#include <cmath>
+#include <vector>
+
 #include "runtime/gfx2d/draw_state.h"
 #include "runtime/gfx3d/renderer3d.h"
 #include "runtime/gfx3d/scene_commands.h"
 #include "runtime/gfx3d/scene_state.h"
+#include "runtime/host/runtime_host.h"
 #include "runtime/platform/gl_render.h"
 #include "runtime/platform/gl_render3d.h"
 
@@ -87,4 +91,62 @@ void DrawWorldLines(const float* points, int32_t count, bool strip, int32_t colo
     ColourValueToFloats(colour, 1, rgba);
     PlatformGLLineWidth(width);
     PlatformGLDrawLines3D(strip ? GLLines::Strip : GLLines::Lines, points, count, rgba);
+}
+
+namespace {
+
+constexpr int kCircleSteps = 32;
+
+// Three great circles around the centre, one about each world axis.
+void DrawTestedSphere(const float centre[3], float radius, int32_t colour, float width) {
+    for (int axis = 0; axis < 3; ++axis) {
+        std::vector<float> points;
+        for (int step = 0; step <= kCircleSteps; ++step) {
+            const double angle = 2 * M_PI * step / kCircleSteps;
+            float point[3] = {centre[0], centre[1], centre[2]};
+            point[(axis + 1) % 3] += static_cast<float>(radius * std::cos(angle));
+            point[(axis + 2) % 3] += static_cast<float>(radius * std::sin(angle));
+            points.insert(points.end(), point, point + 3);
+        }
+        DrawWorldLines(points.data(), kCircleSteps + 1, true, colour, width);
+    }
+}
+
+// The twelve edges of a box with its sides along the axes (three unit vectors).
+void DrawTestedBox(const float centre[3], const float axes[9], const float halfSizes[3], int32_t colour,
+                   float width) {
+    float corners[8][3];
+    for (int corner = 0; corner < 8; ++corner) {
+        for (int k = 0; k < 3; ++k) {
+            corners[corner][k] = centre[k];
+            for (int axis = 0; axis < 3; ++axis) {
+                const float sign = (corner >> axis) & 1 ? 1.0f : -1.0f;
+                corners[corner][k] += sign * halfSizes[axis] * axes[3 * axis + k];
+            }
+        }
+    }
+    std::vector<float> lines;
+    for (int corner = 0; corner < 8; ++corner) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const int other = corner | (1 << axis);
+            if (other == corner) continue;
+            lines.insert(lines.end(), corners[corner], corners[corner] + 3);
+            lines.insert(lines.end(), corners[other], corners[other] + 3);
+        }
+    }
+    DrawWorldLines(lines.data(), static_cast<int32_t>(lines.size() / 3), false, colour, width);
+}
+
+void DrawTestedSegment(const float from[3], const float to[3], int32_t colour, float width) {
+    const float line[6] = {from[0], from[1], from[2], to[0], to[1], to[2]};
+    DrawWorldLines(line, 2, false, colour, width);
+}
+
+}  // namespace
+
+void InstallCollisionDrawing() {
+    CollisionDebugHooks& hooks = Host().windowHooks.collisionDebug;
+    hooks.sphere = DrawTestedSphere;
+    hooks.box = DrawTestedBox;
+    hooks.segment = DrawTestedSegment;
 }

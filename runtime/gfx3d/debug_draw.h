@@ -12,3 +12,6 @@ void DrawAxes(float x, float y, float z);
 void DrawLightMarker(const float position[3], const float* direction, int32_t markerColour, int32_t lineColour);
 // Lines in world coordinates in one colour (0x00BBGGRR) and width.
 void DrawWorldLines(const float* points, int32_t count, bool strip, int32_t colour, float width);
+// Collision tests draw the volumes they test (with the 3D debug flag) through
+// these, in world coordinates.
+void InstallCollisionDrawing();

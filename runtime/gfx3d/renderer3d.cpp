@@ -1,13 +1,17 @@
 #include "runtime/gfx3d/renderer3d.h"
 
 #include "runtime/gfx2d/draw_state.h"
+#include "runtime/gfx3d/debug_draw.h"
 #include "runtime/host/renderer.h"
-#include "runtime/platform/gl_render3d.h"
 #include "runtime/host/runtime_host.h"
+#include "runtime/platform/gl_render3d.h"
 
 Virazuze3D& Start3D() {
     OpenGLVirazuze& renderer = *Host().renderer;
-    if (renderer.renderer3D == nullptr) renderer.renderer3D = new Virazuze3D();
+    if (renderer.renderer3D == nullptr) {
+        renderer.renderer3D = new Virazuze3D();
+        InstallCollisionDrawing();
+    }
     return *renderer.renderer3D;
 }
 

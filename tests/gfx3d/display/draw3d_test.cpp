@@ -20,6 +20,7 @@
 #include "runtime/gfx2d/sprite_files.h"
 #include "runtime/gfx3d/debug_draw.h"
 #include "runtime/gfx3d/lights_fog.h"
+#include "runtime/gfx3d/model_collision.h"
 #include "runtime/gfx3d/model_draw.h"
 #include "runtime/gfx3d/model_store.h"
 #include "runtime/gfx3d/scene_commands.h"
@@ -393,6 +394,41 @@ TEST_F(Draw3DTest, SphereMappingTexturesFromNormalsAndDebugMarkersShowLights) {
     ExpectColour(shown, PixelX(0.8), PixelY(4.2), 0x00FF00, 8);
     ExpectColour(shown, PixelX(6), PixelY(5), 0xFFC880);  // 0x80C8FF as 0x00BBGGRR
     ExpectColour(shown, PixelX(0), PixelY(-5), 0);
+}
+
+// Some pixel within one of (x, y) has the colour.
+bool Near(const std::vector<uint32_t>& shown, int x, int y, uint32_t colour) {
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (PixelAt(shown, x + dx, y + dy) == colour) return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(Draw3DTest, CollisionTestsDrawWhatTheyTestWithTheDebugFlag) {
+    WriteModel("blue.mzw", FloatModel({0xFF0000}, {Quad(-1, 1, -1, 1, 0, 0)}));
+    const auto shown = Render([] {
+        LoadModel("blue.mzw", 1);
+        StandardScene();
+        SetDebug3D(1);
+        // The circle about z of a sphere of radius 3 at the origin passes (3, 0): a hit, red and 5 wide.
+        const bool hit = ModelHitsSphere(1, 0, 0, 0, 0, 3);
+        // One of radius 2 at (-8, 5) passes (-6, 5): a miss, green.
+        const bool miss = ModelHitsSphere(1, 0, -8, 5, 0, 2);
+        // A ray along -x at y = -5 misses: its first 1000 units drawn in green.
+        const float distance = ModelRayHit(1, 0, 8, -5, 0, -1, 0, 0);
+        SetDebug3D(0);
+        ModelHitsSphere(1, 0, 8, 5, 0, 2);  // without the flag nothing is drawn
+        std::printf("tests %d %d %g\n", hit, miss, distance);
+    });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(output_.find("tests 1 0 0\n"), std::string::npos) << output_;
+    // Five wide about x = 98.0: the pixels from 96 to 99 at least.
+    for (int dx = -2; dx <= 1; ++dx) ExpectColour(shown, PixelX(3) + dx, PixelY(0), 0xFF0000, 0);
+    EXPECT_TRUE(Near(shown, PixelX(-6), PixelY(5), 0x00FF00));
+    EXPECT_TRUE(Near(shown, PixelX(4), PixelY(-5), 0x00FF00));
+    EXPECT_FALSE(Near(shown, PixelX(10), PixelY(5), 0x00FF00));
 }
 
 TEST_F(Draw3DTest, AxesPointRightUpAndOut) {
