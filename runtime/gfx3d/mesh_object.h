@@ -49,6 +49,7 @@ struct MeshObject {
     GrowArray<MeshFrame> frames;
     GrowArray<MeshVertex> firstTriangles{8, 8};  // a copy of frame 0's triangle list
     GrowArray<uint32_t> colourTable;
+    int32_t textureA = -1, textureB = -1;  // a scene's textures, 0-based into its slot's list; -1 none
     bool loaded = false;
     bool hasColours = false;
 };

@@ -31,6 +31,8 @@ struct FunctionTableEntry {
     const char* name;
 };
 
+struct ImageBuffer;
+
 // What the core asks of the window side, filled by the window side when it
 // starts. The core calls a hook only when it is set: without a window the
 // commands answer on their own.
@@ -38,6 +40,12 @@ struct WindowHooks {
     int32_t (*glExtension)(TextView name) = nullptr;  // 1 when the GL context offers the extension or entry
     void (*beforeChildProcess)() = nullptr;  // leaves full screen before another program starts
     void (*afterChildProcess)() = nullptr;   // makes the main window active with the focus again
+    // Scene textures of the model store: a GL texture of the image (0 when
+    // none can be made), the deletion of such textures (names 0 skipped), and
+    // the colour key that image loads apply.
+    uint32_t (*uploadModelTexture)(const ImageBuffer& image) = nullptr;
+    void (*deleteModelTextures)(const uint32_t* names, int32_t count) = nullptr;
+    int32_t (*imageColourKey)() = nullptr;
 };
 
 struct DataTable;
