@@ -1,11 +1,15 @@
 #include "runtime/gfx3d/renderer3d.h"
 
+#include "runtime/gfx3d/model_textures.h"
+#include "runtime/gfx3d/shader_programs.h"
 #include "runtime/host/renderer.h"
 #include "runtime/host/runtime_host.h"
 
 Virazuze3D& Start3D() {
     OpenGLVirazuze& renderer = *Host().renderer;
     if (renderer.renderer3D == nullptr) renderer.renderer3D = new Virazuze3D();
+    StartShaders();
+    StartModelTextures();
     return *renderer.renderer3D;
 }
 
@@ -17,6 +21,8 @@ Virazuze3D* Renderer3D() {
 void Release3D() {
     OpenGLVirazuze* renderer = Host().renderer;
     if (renderer == nullptr || renderer->renderer3D == nullptr) return;
+    ReleaseShaders();
+    ReleaseModelTextures();
     delete renderer->renderer3D;
     renderer->renderer3D = nullptr;
 }

@@ -44,10 +44,15 @@ struct SceneState {
     float viewConeTangent = 0;
     int32_t viewport[4] = {0, 0, 0, 0};  // x, y from the bottom of the window, width, height
     float planes[6][4] = {};             // a, b, c, d with unit (a, b, c); inside when a x + b y + c z + d >= 0
+
+    bool debug3D = false;  // lights, collision tests and shader messages also show themselves
 };
 
 // The scene, made on first use (identity everywhere); it lives until the process ends.
 SceneState& Scene();
+
+// The 3D debug flag (process-wide).
+inline void SetDebug3D(bool on) { Scene().debug3D = on; }
 
 // Transform levels. SetPosition and SetScale restart the current level from
 // the level below (identity on level 0): rotations and extra matrices go, the
