@@ -21,8 +21,6 @@
 
 namespace {
 
-void (*gProgram)() = nullptr;
-
 BasicString In(const char* name) { return StringConcat(StringConcat(std::getenv("TMPDIR"), "/"), name); }
 
 void Settings(ProgramSettings& settings) {
@@ -58,15 +56,7 @@ std::vector<uint8_t> Triangles(int count) {
 class SceneTexturesTest : public TempDirTest {
 protected:
     std::string Run(void (*program)()) {
-        gProgram = program;
-        ProgramDefinition definition;
-        definition.applySettings = Settings;
-        definition.mainProgram = [] {
-            gProgram();
-            std::fflush(stdout);
-        };
-        const pid_t child = StartProgramChild(definition, dir_.string(), Path("out.txt").string());
-        EXPECT_EQ(WaitChild(child, 30000), 0);
+        EXPECT_EQ(RunMainInChild(Settings, program, dir_.string(), Path("out.txt").string()), 0);
         return ReadFile(Path("out.txt"));
     }
 
