@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "runtime/gfx2d/sprite_files.h"
@@ -30,7 +31,8 @@ bool ReadExampleOptions(int argc, char** argv, ExampleOptions& options, const ch
             options.frames = std::strtol(argv[++i], &end, 10);
             right = *end == 0 && options.frames >= 0;
         } else if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
-            options.shot = argv[++i];
+            // The run-time works in its own folder: the name is made whole first.
+            options.shot = std::filesystem::absolute(argv[++i]).string();
         } else {
             right = extra(argc, argv, i);
         }

@@ -5,10 +5,12 @@
 
 #include "runtime/gfx2d/render_targets.h"
 #include "runtime/gfx2d/texture_store.h"
+#include "runtime/gfx3d/scene_math.h"
 #include "runtime/host/program_end.h"
 #include "runtime/host/renderer.h"
 #include "runtime/host/runtime_host.h"
 #include "runtime/platform/gl_device.h"
+#include "runtime/platform/gl_render3d.h"
 
 namespace {
 
@@ -20,45 +22,15 @@ void Release2D() {
     host.sprite2D = nullptr;
 }
 
-// Column-major 4 x 4 matrices, as GL takes them.
-struct Matrix {
-    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-};
-
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-    Matrix product;
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a.m[k * 4 + row] * b.m[column * 4 + k];
-            product.m[column * 4 + row] = sum;
-        }
-    }
-    return product;
-}
-
 // Pixels 0 .. width left to right and 0 .. height top to bottom.
-Matrix Orthographic(float width, float height) {
-    Matrix ortho;
+Matrix4 Orthographic(float width, float height) {
+    Matrix4 ortho = IdentityMatrix();
     ortho.m[0] = 2 / width;
     ortho.m[5] = -2 / height;
     ortho.m[10] = -1;
     ortho.m[12] = -1;
     ortho.m[13] = 1;
     return ortho;
-}
-
-// Turns normalised device coordinates by the orientation: (x, y) goes to
-// (y, -x), (-x, -y) or (-y, x) for one, two or three quarter turns.
-Matrix Turn(int32_t orientation) {
-    static const float kTurns[4][4] = {{1, 0, 0, 1}, {0, -1, 1, 0}, {-1, 0, 0, -1}, {0, 1, -1, 0}};
-    const float* t = kTurns[orientation & 3];
-    Matrix turn;
-    turn.m[0] = t[0];
-    turn.m[1] = t[1];
-    turn.m[4] = t[2];
-    turn.m[5] = t[3];
-    return turn;
 }
 
 // The renderer's window size (the frame buffer's).
@@ -148,6 +120,32 @@ void RestoreWhite() {
     PlatformGLColour(1, 1, 1, draw != nullptr ? draw->alphaFactor : 1);
 }
 
+void ViewportInFramebuffer(int32_t rect[4], int32_t& framebufferHeight, int32_t& orientation) {
+    const Sprite2D* draw = Draw2D();
+    rect[0] = rect[1] = rect[2] = rect[3] = 0;
+    framebufferHeight = 0;
+    orientation = 0;
+    if (draw == nullptr || Renderer() == nullptr) return;
+    const int32_t target = ActiveTargetSlot();
+    if (target >= 0) {
+        framebufferHeight = Textures()->records[target].height;
+        rect[0] = draw->viewX;
+        rect[1] = framebufferHeight - draw->viewHeight - draw->viewY;
+        rect[2] = draw->viewWidth;
+        rect[3] = draw->viewHeight;
+        return;
+    }
+    int32_t fx = draw->viewX, fy = draw->viewY, fw = draw->viewWidth, fh = draw->viewHeight;
+    ScreenRectToFramebuffer(fx, fy, fw, fh);
+    int32_t screenWidth = 0;
+    FramebufferSize(screenWidth, framebufferHeight);
+    rect[0] = fx;
+    rect[1] = framebufferHeight - fh - fy;
+    rect[2] = fw;
+    rect[3] = fh;
+    orientation = draw->orientation;
+}
+
 void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     Sprite2D* draw = Draw2D();
     if (draw == nullptr || Renderer() == nullptr || Renderer()->window.window == nullptr) return;
@@ -159,24 +157,12 @@ void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     draw->viewY = y;
     draw->viewWidth = width;
     draw->viewHeight = height;
-    const Matrix identity;
-    PlatformGLLoadModelView(identity.m);
-    const int32_t target = ActiveTargetSlot();
-    if (target >= 0) {
-        const TextureRecord& record = Textures()->records[target];
-        PlatformGLViewport(x, record.height - height - y, width, height);
-        const Matrix projection = Orthographic(static_cast<float>(width), static_cast<float>(height));
-        std::copy(projection.m, projection.m + 16, draw->projection);
-        PlatformGLLoadProjection(projection.m);
-        return;
-    }
-    int32_t fx = x, fy = y, fw = width, fh = height;
-    ScreenRectToFramebuffer(fx, fy, fw, fh);
-    int32_t screenWidth = 0, screenHeight = 0;
-    FramebufferSize(screenWidth, screenHeight);
-    PlatformGLViewport(fx, screenHeight - fh - fy, fw, fh);
-    const Matrix projection =
-        Multiply(Turn(draw->orientation), Orthographic(static_cast<float>(width), static_cast<float>(height)));
+    PlatformGLLoadModelView(IdentityMatrix().m);
+    int32_t rect[4], framebufferHeight = 0, orientation = 0;
+    ViewportInFramebuffer(rect, framebufferHeight, orientation);
+    PlatformGLViewport(rect[0], rect[1], rect[2], rect[3]);
+    const Matrix4 projection = MultiplyMatrix(
+        OrientationMatrix(orientation), Orthographic(static_cast<float>(width), static_cast<float>(height)));
     std::copy(projection.m, projection.m + 16, draw->projection);
     PlatformGLLoadProjection(projection.m);
 }
@@ -184,17 +170,15 @@ void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
 void ShiftProjection(float dx, float dy) {
     const Sprite2D* draw = Draw2D();
     if (draw == nullptr) return;
-    Matrix projection;
+    Matrix4 projection;
     std::copy(draw->projection, draw->projection + 16, projection.m);
-    Matrix shift;
-    shift.m[12] = dx;
-    shift.m[13] = dy;
-    PlatformGLLoadProjection(Multiply(projection, shift).m);
+    PlatformGLLoadProjection(MultiplyMatrix(projection, TranslationMatrix(dx, dy, 0)).m);
 }
 
 void BindSpriteTexture(int32_t slot, bool mipmapped) {
     Sprite2D* draw = Draw2D();
     const TextureStore* store = Textures();
+    if (draw != nullptr && draw->mode3D) Leave3DMode();
     if (draw != nullptr) draw->currentTexture = slot;
     if (slot < 0 || store == nullptr || slot >= kSlotCount) {
         PlatformGLUseFirstTextureUnit();
@@ -220,6 +204,31 @@ void BindSpriteTexture(int32_t slot, bool mipmapped) {
         draw->boundRepeat = -1;
     }
     SetSpriteTextureRepeat(true);
+}
+
+void ForgetBoundTexture() {
+    Sprite2D* draw = Draw2D();
+    if (draw == nullptr) return;
+    draw->currentTexture = -1;
+    draw->boundName = 0;
+    draw->flags[static_cast<int>(GLFlag::Texture2D)] = -1;
+}
+
+void Leave3DMode() {
+    Sprite2D* draw = Draw2D();
+    if (draw == nullptr || !draw->mode3D) return;
+    draw->mode3D = false;
+    if (Renderer() == nullptr || Renderer()->window.window == nullptr) return;
+    for (GLFlag off : {GLFlag::DepthTest, GLFlag::CullFace, GLFlag::Fog, GLFlag::Lighting, GLFlag::Normalize,
+                       GLFlag::LineSmooth, GLFlag::ColorMaterial}) {
+        SetGLFlag(off, false);
+    }
+    PlatformGLLeave3D();
+    PlatformGLDefaultHints();
+    PlatformGLSmoothShading(false);
+    ForgetBoundTexture();
+    SetViewport(draw->viewX, draw->viewY, draw->viewWidth, draw->viewHeight);
+    RestoreWhite();
 }
 
 void SetSpriteTextureFilter(GLFilter filter) {

@@ -37,6 +37,7 @@ struct Sprite2D {
     int32_t orientation = 0;      // quarter turns, 0 to 3
     int32_t viewX = 0, viewY = 0, viewWidth = 0, viewHeight = 0;
     float projection[16] = {};  // as last set by SetViewport
+    bool mode3D = false;        // 3D drawing changed the GL state since the last 2D draw
     PolyBatch batch;
 };
 
@@ -62,6 +63,13 @@ void RestoreWhite();
 // Binds a sprite slot's texture (its mipmapped copy when asked) with repeating
 // wrap, or switches texturing off for a negative slot.
 void BindSpriteTexture(int32_t slot, bool mipmapped = false);
+// Forgets which texture is bound (after code that bound its own).
+void ForgetBoundTexture();
+// Gives 2D drawing its state back after 3D drawing (depth, culling, fog,
+// lights, the second texture unit, the 2D viewport and projection), keeping
+// what the program set for 2D (translucency, alpha cut-off, filtering).
+// Every 2D draw passes here through BindSpriteTexture.
+void Leave3DMode();
 // Filtering and wrapping of the bound sprite texture, set only when they
 // differ from what the texture is known to have.
 void SetSpriteTextureFilter(GLFilter filter);
@@ -79,6 +87,10 @@ void SetOrientation(int32_t turns);
 // The screen's size as drawing sees it: swapped for orientations 1 and 3; the
 // current off-screen target's size while one is active.
 void ScreenSize(int32_t& width, int32_t& height);
+// The viewport as the GL takes it: x, y from the bottom of the frame buffer
+// (or of the current off-screen target), width, height; with that buffer's
+// height and the orientation that turns it (0 for a target).
+void ViewportInFramebuffer(int32_t rect[4], int32_t& framebufferHeight, int32_t& orientation);
 void ViewportQuery(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
 
 // A rectangle in drawing coordinates (top-left origin, turned by the

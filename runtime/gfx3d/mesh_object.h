@@ -52,6 +52,8 @@ struct MeshObject {
     int32_t textureA = -1, textureB = -1;  // a scene's textures, 0-based into its slot's list; -1 none
     bool loaded = false;
     bool hasColours = false;
+    uint32_t celRamp = 0;  // the GL name of its cel-shading ramp, made on first use
+    float celRowStep = 0;  // 1 / the ramp's rows
 };
 
 // Frees all frames, the frame-0 copy and the colour table; clears both flags.

@@ -1,8 +1,10 @@
 #include "runtime/gfx3d/renderer3d.h"
 
+#include "runtime/gfx2d/draw_state.h"
 #include "runtime/gfx3d/model_textures.h"
 #include "runtime/gfx3d/shader_programs.h"
 #include "runtime/host/renderer.h"
+#include "runtime/platform/gl_render3d.h"
 #include "runtime/host/runtime_host.h"
 
 Virazuze3D& Start3D() {
@@ -25,4 +27,10 @@ void Release3D() {
     ReleaseModelTextures();
     delete renderer->renderer3D;
     renderer->renderer3D = nullptr;
+}
+
+void TrackDiffuseColour() {
+    Sprite2D* draw = Draw2D();
+    PlatformGLTrackDiffuse();
+    if (draw != nullptr) draw->flags[static_cast<int>(GLFlag::ColorMaterial)] = 1;
 }

@@ -19,6 +19,10 @@ Matrix4 ScaleMatrix(float x, float y, float z);
 Matrix4 RotationMatrix(float degrees, float x, float y, float z);
 Matrix4 FrustumMatrix(float left, float right, float bottom, float top, float nearPlane, float farPlane);
 Matrix4 OrthoMatrix(float left, float right, float bottom, float top, float nearPlane, float farPlane);
+// The screen's quarter turns (taken modulo 4) in normalised device
+// coordinates: (x, y) goes to (y, -x), (-x, -y) or (-y, x); 2D and 3D
+// projections are turned alike.
+Matrix4 OrientationMatrix(int32_t orientation);
 // The inverse in double precision; false (out untouched) when the matrix is singular or not finite.
 bool InvertMatrix(const Matrix4& matrix, Matrix4& out);
 // matrix × (x, y, z, w).

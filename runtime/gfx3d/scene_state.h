@@ -43,16 +43,14 @@ struct SceneState {
     float nearPlane = 1, farPlane = 1000;
     float viewConeTangent = 0;
     int32_t viewport[4] = {0, 0, 0, 0};  // x, y from the bottom of the window, width, height
+    int32_t windowHeight = 0;            // of the window or off-screen target drawn into
     float planes[6][4] = {};             // a, b, c, d with unit (a, b, c); inside when a x + b y + c z + d >= 0
 
-    bool debug3D = false;  // lights, collision tests and shader messages also show themselves
+    bool debug3D = false;  // lights, collision tests and shaders also show what they do
 };
 
 // The scene, made on first use (identity everywhere); it lives until the process ends.
 SceneState& Scene();
-
-// The 3D debug flag (process-wide).
-inline void SetDebug3D(bool on) { Scene().debug3D = on; }
 
 // Transform levels. SetPosition and SetScale restart the current level from
 // the level below (identity on level 0): rotations and extra matrices go, the
@@ -79,24 +77,30 @@ void GetModelMatrix(BasicArray<double>& out);
 // composed matrix becomes its values (until the level is restarted or changed).
 void SetModelMatrix(const BasicArray<double>& values);
 
+// Non-zero: lights, collision tests and shader messages show what they do.
+void SetDebug3D(int32_t on);
+
 // The camera. SetCamera builds the view matrix from position, target and the
 // stored up vector, empties the transform levels (level 0 the identity) and
 // extracts the view planes.
 void SetCameraUp(float x, float y, float z);
 void SetCamera(float x, float y, float z, float targetX, float targetY, float targetZ);
 
-// The projection of BeginScene3D for a viewport (x, y from the bottom, width,
-// height): a frustum for fov > 0, an orthographic box for fov <= 0. Values
-// that make no projection (not finite, near not above 0 for a frustum, near =
-// far, an empty viewport) keep the previous projection and return false. On
-// success the transform levels are emptied and the camera reset to look from
-// the origin down -z with the stored up vector.
-bool SetSceneProjection(float nearPlane, float farPlane, float fov, const int32_t viewport[4]);
+// The projection of BeginScene3D for a viewport (x, y from the bottom of a
+// window of that height, width, height): a frustum for fov > 0, an
+// orthographic box for fov <= 0, turned by the screen's quarter turns. Values
+// that make no projection (not finite, near not above 0 for a frustum, a
+// field of view of 180 degrees or more, an empty box or viewport) keep the
+// previous projection and return false. On success the transform levels are
+// emptied and the camera reset to look from the origin down -z with the stored
+// up vector.
+bool SetSceneProjection(float nearPlane, float farPlane, float fov, const int32_t viewport[4], int32_t windowHeight,
+                        int32_t orientation);
 
-// Whether a sphere (centre in model coordinates, radius in model units) under
-// the model-view matrix lies at least partly inside the view planes. Planes
-// that are not finite cull nothing.
-bool SphereInView(const Matrix4& modelView, const float centre[3], float radius);
+// Whether a sphere (centre and radius in model units) placed by the model
+// matrix lies at least partly inside the view planes. Planes that are not
+// finite cull nothing.
+bool SphereInView(const Matrix4& model, const float centre[3], float radius);
 
 // World to window coordinates and back with the current viewport, projection
 // and model-view matrix; window y counts from the top (height - 1 - y). False

@@ -52,6 +52,7 @@ struct DataTable;
 struct FilesState;
 struct InputDevices;
 struct ModelStore;
+struct SceneState;
 class OpenGLVirazuze;
 struct Sprite2D;
 
@@ -93,6 +94,7 @@ struct RuntimeHost {
     // Subsystems, each made by its own start function.
     FilesState* files = nullptr;       // channels, data-pack resolvers, memory blocks
     ModelStore* models = nullptr;      // numbered 3D models, with or without a window
+    SceneState* scene = nullptr;       // the 3D scene's transforms, camera and projection
     OpenGLVirazuze* renderer = nullptr;  // the window, its GL context and what draws into it
     InputDevices* input = nullptr;       // keyboard, mouse, joysticks, typed characters
     Sprite2D* sprite2D = nullptr;        // the 2D drawing state
