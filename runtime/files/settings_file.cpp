@@ -199,13 +199,17 @@ void SettingsClear(SettingsDocument& document) {
 }
 
 void SettingsLoad(SettingsDocument& document, TextView fileName) {
-    SettingsClear(document);
     BasicString resolved;
     if (!LoadWholeFile(Files().generalResolver, fileName, resolved, true)) resolved = MakeString(fileName);
-    document.fileName = resolved;
+    SettingsReadSource(document, resolved);
+}
 
+void SettingsReadSource(SettingsDocument& document, TextView source) {
+    BasicString name = MakeString(source);  // before the clear: the source may be the document's own name
+    SettingsClear(document);
+    document.fileName = name;
     LineReader reader;
-    if (!FileSourceOpen(reader.source, resolved)) return;
+    if (!FileSourceOpen(reader.source, document.fileName)) return;
     SectionCollector collector{document, BasicString(), {}};
     char line[kLineBufferBytes];
     for (int32_t length = ReadLine(reader, line); length >= 0; length = ReadLine(reader, line)) {

@@ -54,6 +54,10 @@ void SettingsClear(SettingsDocument& document);
 // through the general data pack resolver (a packed file becomes a MemoryFile
 // name, read at once); the resolved name becomes the document's file name.
 void SettingsLoad(SettingsDocument& document, TextView fileName);
+// The same for a name already resolved (a disk path or a MemoryFile name that
+// is open): it is read as it is. Resolving a MemoryFile name again would free
+// its block before it is read.
+void SettingsReadSource(SettingsDocument& document, TextView source);
 // The value of the first matching pair of the first matching section; null if none.
 const BasicString* SettingsFindValue(const SettingsDocument& document, TextView section, TextView key);
 // The same as a value: defaultValue when there is no such pair.

@@ -49,6 +49,7 @@ struct MeshFrame {
 struct MeshObject {
     GrowArray<MeshFrame> frames;
     GrowArray<uint32_t> colourTable;
+    int32_t textureA = -1, textureB = -1;  // a scene's textures, 0-based into its slot's list; -1 none
     bool loaded = false;
     bool hasColours = false;
     uint32_t celRamp = 0;  // the GL name of its cel-shading ramp, made on first use

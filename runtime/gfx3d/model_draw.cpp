@@ -14,6 +14,7 @@
 #include "runtime/gfx3d/renderer3d.h"
 #include "runtime/gfx3d/scene_commands.h"
 #include "runtime/gfx3d/scene_state.h"
+#include "runtime/gfx3d/shader_programs.h"
 #include "runtime/platform/gl_render.h"
 #include "runtime/platform/gl_render3d.h"
 
@@ -180,8 +181,20 @@ int32_t DrawModel(int32_t model, double frameA, double frameB, double t, bool ra
     const Matrix4& placement = CurrentModelMatrix();
     PlatformGLLoadModelView(MultiplyMatrix(Scene().view, placement).m);
     if (!slot.scene) return DrawMesh(*r3d, slot.meshes[0], placement, frameA, frameB, t, range);
+    // A scene's meshes bring their own textures: texture A and B by number
+    // into the slot's list, a number outside it (or -1) none.
     int32_t drawn = 0;
-    for (MeshObject& mesh : slot.meshes) drawn += DrawMesh(*r3d, mesh, placement, frameA, frameB, t, range);
+    auto sceneTexture = [&slot](int32_t number) {
+        return number >= 0 && number < slot.textures.count ? slot.textures[number] : 0u;
+    };
+    for (MeshObject& mesh : slot.meshes) {
+        for (int32_t unit = 0; unit < 2; ++unit) {
+            PlatformGLBindTextureOn(unit, sceneTexture(unit == 0 ? mesh.textureA : mesh.textureB), false);
+            PlatformGLTextureScale(unit, 1, 1);
+        }
+        drawn += DrawMesh(*r3d, mesh, placement, frameA, frameB, t, range);
+    }
+    ForgetBoundTexture();
     return drawn;
 }
 
@@ -201,6 +214,7 @@ void SetTextures3D(int32_t textureA, int32_t textureB) {
     r3d->textureA = textureA;
     r3d->textureB = textureB;
     BindCurrentTextures();
+    ShaderSelectTextureUnits();
 }
 
 void SetTexture3DParameter(int32_t parameter) {

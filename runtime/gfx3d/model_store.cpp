@@ -1,13 +1,13 @@
 #include "runtime/gfx3d/model_store.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "runtime/files/data_pack.h"
 #include "runtime/files/files_state.h"
-#include "runtime/files/file_source.h"
+#include "runtime/gfx2d/image_buffer.h"
 #include "runtime/gfx3d/auto_normals.h"
 #include "runtime/gfx3d/mzw_loader.h"
+#include "runtime/gfx3d/scene_files.h"
 #include "runtime/gfx3d/triangle_lists.h"
 #include "runtime/host/debug_log.h"
 #include "runtime/host/runtime_host.h"
@@ -23,16 +23,6 @@ namespace {
 bool ValidModel(int32_t model) { return model >= 0 && model < kModelCount; }
 
 ModelSlot& Slot(int32_t model) { return Models().slots[model]; }
-
-// Whether the source starts with the four bytes of a scene file.
-bool IsSceneFile(TextView source) {
-    FileSource peek;
-    if (!FileSourceOpen(peek, source)) return false;
-    char head[4];
-    const bool scene = FileSourceRead(peek, head, 4) == 4 && std::memcmp(head, ";MZS", 4) == 0;
-    FileSourceClose(peek);
-    return scene;
-}
 
 // The frame that ModelAddVertex and ModelNewStrip append to, or null.
 GrowArray<MeshVertex>* BuildingStream() {
@@ -75,7 +65,9 @@ bool FramesAgree(const MeshObject& mesh) {
 void ModelStoreEmpty(int32_t model) {
     if (!ValidModel(model)) return;
     ModelSlot& slot = Slot(model);
-    // Drawing resources and texture names are the 3D renderer's to release.
+    // Scene textures live in the GL: the window side deletes them.
+    void (*deleteTextures)(const uint32_t*, int32_t) = Host().windowHooks.deleteModelTextures;
+    if (slot.textures.count > 0 && deleteTextures != nullptr) deleteTextures(slot.textures.data, slot.textures.count);
     GrowArrayClear(slot.meshes);
     GrowArrayClear(slot.textures);
     slot.meshes.growStep = slot.meshes.firstCapacity = 1;
@@ -93,13 +85,16 @@ void ModelLoad(TextView name, int32_t model) {
     if (!ValidModel(model)) return;
     BasicString found;
     if (!LoadWholeFile(Files().generalResolver, name, found, true)) return;
-    ModelStoreLoad(found, model);
+    ModelStoreLoad(found, model, name);
 }
 
-bool ModelStoreLoad(TextView source, int32_t model) {
+bool ModelStoreLoad(TextView source, int32_t model, TextView givenName) {
     if (!ValidModel(model)) return false;
     ModelStoreEmpty(model);
-    if (IsSceneFile(source)) return false;  // scene files are not read yet
+    if (IsSceneFile(source)) {
+        int32_t (*colourKey)() = Host().windowHooks.imageColourKey;
+        return LoadSceneFile(source, model, colourKey != nullptr ? colourKey() : kNoColourKey, givenName);
+    }
 
     ModelSlot& slot = Slot(model);
     if (!GrowArrayAppend(slot.meshes, MeshObject{})) return false;

@@ -33,8 +33,11 @@ ModelStore& Models();
 // be found the slot keeps what it held.
 void ModelLoad(TextView name, int32_t model);
 // Empties the slot, then loads a disk file or MemoryFile into it: true when it
-// holds a model with at least one record in frame 0. A failure leaves it empty.
-bool ModelStoreLoad(TextView source, int32_t model);
+// holds a model with at least one record in frame 0, or for a scene file
+// (scene_files.h), whose file names are relative to the folder of givenName,
+// the name the program gave (source itself when empty). A failure leaves it
+// empty.
+bool ModelStoreLoad(TextView source, int32_t model, TextView givenName = "");
 // Triangles of frame 0 over all meshes of the slot; 0 for an empty slot.
 int32_t ModelFaceCount(int32_t model);
 // Sizes corners to 3 x 9 (all zero) and fills row r with corner r of the face:
@@ -43,7 +46,8 @@ int32_t ModelFaceCount(int32_t model);
 void ModelGetFace(int32_t model, int32_t frame, int32_t face, BasicArray<double>& corners);
 // The lowest model number not loaded, or -1 when all are.
 int32_t ModelFirstFree();
-// Empties one slot (out-of-range numbers are ignored).
+// Empties one slot (out-of-range numbers are ignored); a scene's textures are
+// deleted through the window side.
 void ModelStoreEmpty(int32_t model);
 // Empties every slot.
 void ModelStoreClear();

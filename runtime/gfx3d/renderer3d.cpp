@@ -2,6 +2,8 @@
 
 #include "runtime/gfx2d/draw_state.h"
 #include "runtime/gfx3d/debug_draw.h"
+#include "runtime/gfx3d/model_textures.h"
+#include "runtime/gfx3d/shader_programs.h"
 #include "runtime/host/renderer.h"
 #include "runtime/host/runtime_host.h"
 #include "runtime/platform/gl_render3d.h"
@@ -12,6 +14,8 @@ Virazuze3D& Start3D() {
         renderer.renderer3D = new Virazuze3D();
         InstallCollisionDrawing();
     }
+    StartShaders();
+    StartModelTextures();
     return *renderer.renderer3D;
 }
 
@@ -23,6 +27,8 @@ Virazuze3D* Renderer3D() {
 void Release3D() {
     OpenGLVirazuze* renderer = Host().renderer;
     if (renderer == nullptr || renderer->renderer3D == nullptr) return;
+    ReleaseShaders();
+    ReleaseModelTextures();
     delete renderer->renderer3D;
     renderer->renderer3D = nullptr;
 }

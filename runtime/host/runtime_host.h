@@ -42,6 +42,8 @@ struct CollisionDebugHooks {
     void (*segment)(const float from[3], const float to[3], int32_t colour, float width) = nullptr;
 };
 
+struct ImageBuffer;
+
 // What the core asks of the window side, filled by the window side when it
 // starts. The core calls a hook only when it is set: without a window the
 // commands answer on their own.
@@ -50,6 +52,12 @@ struct WindowHooks {
     void (*beforeChildProcess)() = nullptr;  // leaves full screen before another program starts
     void (*afterChildProcess)() = nullptr;   // makes the main window active with the focus again
     CollisionDebugHooks collisionDebug;
+    // Scene textures of the model store: a GL texture of the image (0 when
+    // none can be made), the deletion of such textures (names 0 skipped), and
+    // the colour key that image loads apply.
+    uint32_t (*uploadModelTexture)(const ImageBuffer& image) = nullptr;
+    void (*deleteModelTextures)(const uint32_t* names, int32_t count) = nullptr;
+    int32_t (*imageColourKey)() = nullptr;
 };
 
 struct DataTable;

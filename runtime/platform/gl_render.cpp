@@ -97,6 +97,8 @@ void PlatformGLDeleteTexture(uint32_t texture) {
     if (name != 0) glDeleteTextures(1, &name);
 }
 
+bool PlatformGLIsTexture(uint32_t texture) { return texture != 0 && glIsTexture(texture) == GL_TRUE; }
+
 void PlatformGLBindTexture(uint32_t texture) { glBindTexture(GL_TEXTURE_2D, texture); }
 
 void PlatformGLUseFirstTextureUnit() {

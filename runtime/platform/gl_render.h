@@ -26,6 +26,7 @@ void PlatformGLDefaultHints();
 // Textures (unit 0 unless said otherwise).
 uint32_t PlatformGLNewTexture();
 void PlatformGLDeleteTexture(uint32_t texture);
+bool PlatformGLIsTexture(uint32_t texture);  // a live texture name
 void PlatformGLBindTexture(uint32_t texture);
 // Switches the second texture unit off and makes the first active again
 // (when the context has several units).

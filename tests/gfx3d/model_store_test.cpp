@@ -149,7 +149,6 @@ TEST_F(ModelStoreTest, QuantisedFacesCarryTheFlippedV) {
 
 TEST_F(ModelStoreTest, FailedLoadsLeaveTheSlotEmpty) {
     RegisteredBlock good(WriteMzwBytes(FourTriangles()));
-    RegisteredBlock scene(std::string(";MZS\n[objects]\ncount=0\n"));
     RegisteredBlock bad(std::string("MZWA 2"));
     RegisteredBlock emptyFrame(WriteMzwBytes(FloatModel({0}, {{}})));
     RegisteredBlock noFrames(WriteMzwBytes(FloatModel({0}, {})));
@@ -159,7 +158,6 @@ TEST_F(ModelStoreTest, FailedLoadsLeaveTheSlotEmpty) {
         std::string log;
     };
     const Case cases[] = {
-        {"scene file", scene.Name(), ""},
         {"not a model", bad.Name(), "# read error\n" + std::string(bad.Name().View()) + "\n"},
         {"frame 0 without records", emptyFrame.Name(), ""},
         {"no frames", noFrames.Name(), ""},

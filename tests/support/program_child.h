@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "runtime/host/program_start.h"
@@ -38,4 +39,22 @@ inline bool WaitForOutput(const std::string& path, const std::string& text, int 
             return content.find(text) != std::string::npos;
         },
         timeoutMs);
+}
+
+// The main program RunMainInChild runs (one child at a time).
+inline void (*gChildMain)() = nullptr;
+
+// Runs main as the main program of a whole program with the given settings,
+// in a child started in directory, its standard output (flushed when main
+// returns) going to stdoutPath; the child's exit status.
+inline int RunMainInChild(void (*settings)(ProgramSettings&), void (*main)(), const std::string& directory,
+                          const std::string& stdoutPath, int timeoutMs = 30000) {
+    gChildMain = main;
+    ProgramDefinition definition;
+    definition.applySettings = settings;
+    definition.mainProgram = [] {
+        gChildMain();
+        std::fflush(stdout);
+    };
+    return WaitChild(StartProgramChild(definition, directory, stdoutPath), timeoutMs);
 }

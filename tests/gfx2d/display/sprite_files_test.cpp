@@ -25,8 +25,6 @@
 
 namespace {
 
-void (*gProgram)() = nullptr;
-
 // The program runs in its executable's folder: files are named by their full
 // path in the test's folder (its temporary folder).
 BasicString In(const char* name) { return StringConcat(StringConcat(std::getenv("TMPDIR"), "/"), name); }
@@ -61,15 +59,7 @@ class SpriteFilesTest : public TempDirTest {
 protected:
     // Runs the program's main in a child started in the test's folder.
     std::string Run(void (*program)()) {
-        gProgram = program;
-        ProgramDefinition definition;
-        definition.applySettings = Settings;
-        definition.mainProgram = [] {
-            gProgram();
-            std::fflush(stdout);
-        };
-        const pid_t child = StartProgramChild(definition, dir_.string(), Path("out.txt").string());
-        EXPECT_EQ(WaitChild(child, 30000), 0);
+        EXPECT_EQ(RunMainInChild(Settings, program, dir_.string(), Path("out.txt").string()), 0);
         return ReadFile(Path("out.txt"));
     }
 };

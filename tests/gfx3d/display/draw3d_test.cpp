@@ -13,6 +13,7 @@
 
 #include "gfx2d/display/frame_fixture.h"
 #include "gfx3d/model_fixture.h"
+#include "runtime/files/data_pack.h"
 #include "runtime/gfx2d/bitmap_fonts.h"
 #include "runtime/gfx2d/image_buffer.h"
 #include "runtime/gfx2d/image_files.h"
@@ -25,6 +26,7 @@
 #include "runtime/gfx3d/model_store.h"
 #include "runtime/gfx3d/scene_commands.h"
 #include "runtime/gfx3d/scene_state.h"
+#include "tools/mzpack/pack_writer.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ std::vector<MzwFloatRecord> Join(std::vector<MzwFloatRecord> a, const std::vecto
     return a;
 }
 
-void WriteModel(const std::string& name, MzwModelData model) {
+std::vector<uint8_t> ModelBytes(MzwModelData model) {
     // Texture coordinates spanning the quad: (0, 0), (1, 0), (1, 1) and (0, 1) at its corners.
     static const float kCorners[6][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}};
     size_t most = 0;
@@ -64,7 +66,11 @@ void WriteModel(const std::string& name, MzwModelData model) {
         model.texCoords.push_back(kCorners[i % 6][0]);
         model.texCoords.push_back(kCorners[i % 6][1]);
     }
-    const std::vector<uint8_t> bytes = WriteMzwBytes(model);
+    return WriteMzwBytes(model);
+}
+
+void WriteModel(const std::string& name, MzwModelData model) {
+    const std::vector<uint8_t> bytes = ModelBytes(std::move(model));
     std::ofstream(gDirectory + "/" + name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -329,6 +335,50 @@ TEST_F(Draw3DTest, DepthIsClearedBetweenFramesAndOnRequestAnd2DDrawsOnTop) {
     ExpectColour(shown, 11, 7, 0x0000FF, 0);
     ExpectColour(shown, 12, 8, 0, 0);
     ExpectColour(shown, PixelX(0), PixelY(-6), 0x00FF00);
+}
+
+TEST_F(Draw3DTest, APackedSceneDrawsEachMeshWithItsOwnTexture) {
+    auto png = [](uint8_t red, uint8_t green, uint8_t blue) {
+        ImageBuffer image;
+        EXPECT_TRUE(SizeImageBuffer(image, 4, 4));
+        for (int i = 0; i < 16; ++i) {
+            uint8_t* p = image.pixels + 4 * i;
+            p[0] = red, p[1] = green, p[2] = blue, p[3] = 255;
+        }
+        const std::string path = gDirectory + "/texture.png";
+        EXPECT_TRUE(EncodeImageFile(path.c_str(), image));
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string scene =
+        ";MZS\n[textures]\ncount=2\n1=red.png\n2=blue.png\n"
+        "[objects]\ncount=3\n1=left.mzw\n1ta=1\n1tb=9\n2=right.mzw\n2ta=2\n2tb=9\n3=low.mzw\n3ta=9\n";
+    std::vector<uint8_t> pack;
+    std::string error;
+    ASSERT_TRUE(BuildPack({{"scene.mzs", {scene.begin(), scene.end()}},
+                           {"red.png", png(255, 0, 0)},
+                           {"blue.png", png(0, 0, 255)},
+                           {"left.mzw", ModelBytes(FloatModel({0xFFFFFFFC}, {Quad(-5, -3, -1, 1, 0, 0)}))},
+                           {"right.mzw", ModelBytes(FloatModel({0xFFFFFFFC}, {Quad(3, 5, -1, 1, 0, 0)}))},
+                           {"low.mzw", ModelBytes(FloatModel({0xFFFFFFFC}, {Quad(-1, 1, -6, -4, 0, 0)}))}},
+                          PackLayout{}, pack, error))
+        << error;
+    std::ofstream(gDirectory + "/scene.pak", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pack.data()), static_cast<std::streamsize>(pack.size()));
+    const auto shown = Render([] {
+        const std::string packFile = gDirectory + "/scene.pak";
+        SetDataPack(packFile.c_str(), packFile.c_str());
+        ModelLoad("scene.mzs", 4);
+        StandardScene();
+        SetTextures3D(-1, -1);
+        std::printf("triangles %d\n", DrawModelFrame(4, 0));
+    });
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(output_.find("triangles 6\n"), std::string::npos) << output_;
+    ExpectColour(shown, PixelX(-4), PixelY(0), 0xFF0000);
+    ExpectColour(shown, PixelX(4), PixelY(0), 0x0000FF);
+    // Texture A 9 is none; texture B, not given, reads 0: the first texture, on the second unit.
+    ExpectColour(shown, PixelX(0), PixelY(-5), 0xFF0000);
 }
 
 TEST_F(Draw3DTest, CelShadingLooksLightAndColourUpInTheRamp) {
