@@ -6,11 +6,12 @@
 
 #include "runtime/values/basic_array.h"
 
-// Finds the cheapest-ranked path from (startX, startY) to (goalX, goalY) over
-// grid, whose element (x, y) is the value of cell (x, y) (a one-dimensional
-// grid is one row high; of more dimensions only the first plane counts).
-// Values <= 0 are walls; weight 0 searches by cost alone, 0.5 as g + h, 1
-// greedily (held to 0 ... 1, not a number as 0); only straight steps are taken.
+// Searches a path from (startX, startY) to (goalX, goalY) over grid, whose
+// element (x, y) is the value of cell (x, y) (a one-dimensional grid is one
+// row high; of more dimensions only the first plane counts), by the rules of
+// path_planner.h with straight steps only. Weight 0 searches by cost alone,
+// 0.5 ranks by g + h (the cheapest path), 1 heads for the goal greedily; it is
+// held to 0 ... 1, not a number counting as 0.
 //
 // Returns the number of cells of the path, start and goal included, with
 // result dimensioned n x 2: element (i, 0) the x and (i, 1) the y of cell i,

@@ -84,7 +84,7 @@ public:
     // The goal's node once reached (follow parent to the start), else null.
     const Node* Result() const { return result_; }
     const PlannerConfig& Config() const { return config_; }
-    // The normalised cost of a cell, -1 for a wall.
+    // The cost of entering a cell inside the grid, -1 for a wall; after a setup.
     float CellCost(int32_t x, int32_t y) const { return costs_[int64_t{y} * config_.width + x]; }
 
 protected:

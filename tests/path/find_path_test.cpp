@@ -298,25 +298,12 @@ TEST(FindPathTest, MatchesTheLiteralSearchOnRandomGrids) {
         {1, 1, 1, 0}, {4, 2, 1, 0}, {1, 2, 3, 0, -1}, {1, 1, 2, 9, 0}, {0.3, 7.5, 2.25, 11, 0}};
     int32_t found = 0, none = 0, reopened = 0;
     for (int32_t round = 0; round < 4000; ++round) {
-        LiteralSearch s;
-        s.width = 1 + static_cast<int32_t>(random() % 9);
-        s.height = 1 + static_cast<int32_t>(random() % 8);
-        const std::vector<double>& set = valueSets[random() % valueSets.size()];
-        for (int32_t i = 0; i < s.width * s.height; ++i) s.grid.push_back(set[random() % set.size()]);
-        s.grid[random() % s.grid.size()] = 1;  // one passable cell at least
-        s.startX = static_cast<int32_t>(random() % s.width);
-        s.startY = static_cast<int32_t>(random() % s.height);
-        s.goalX = static_cast<int32_t>(random() % s.width);
-        s.goalY = static_cast<int32_t>(random() % s.height);
-        if (s.startX == s.goalX && s.startY == s.goalY) continue;
-        const double weights[] = {0, 0.5, 0.75, 1, std::uniform_real_distribution<double>(0, 1)(random)};
-        const double weight = weights[random() % 5];
-        s.weight = static_cast<float>(weight);
-
+        const LiteralSearch s = RandomSearch(random, valueSets, 9);
+        if (s.width * s.height == 1) continue;  // no room for a start and a goal
         const LiteralResult expected = RunLiteralSearch(s);
         BasicArray<double> grid, result;
         MakeGrid(grid, s.width, s.height == 1 && random() % 2 == 0 ? 0 : s.height, s.grid);
-        const int32_t count = FindPath(grid, result, weight, s.startX, s.startY, s.goalX, s.goalY);
+        const int32_t count = FindPath(grid, result, s.weight, s.startX, s.startY, s.goalX, s.goalY);
         ASSERT_EQ(Cells(result), expected.path) << "round " << round;
         ASSERT_EQ(count, static_cast<int32_t>(expected.path.size()));
         (count > 0 ? found : none)++;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -113,4 +114,27 @@ inline LiteralResult RunLiteralSearch(const LiteralSearch& s) {
         closed.push_back(n);
     }
     return result;
+}
+
+// A small random search: up to maxSide cells a side, values from one of the
+// sets (few distinct ones, so that equal costs and equal f are common), one
+// passable cell at least, start and goal apart, weight 0, 0.5, 0.75, 1 or
+// anything between; straight steps only.
+inline LiteralSearch RandomSearch(std::mt19937& random, const std::vector<std::vector<double>>& valueSets,
+                                  uint32_t maxSide) {
+    LiteralSearch s;
+    s.width = 1 + static_cast<int32_t>(random() % maxSide);
+    s.height = 1 + static_cast<int32_t>(random() % maxSide);
+    const std::vector<double>& set = valueSets[random() % valueSets.size()];
+    for (int32_t i = 0; i < s.width * s.height; ++i) s.grid.push_back(set[random() % set.size()]);
+    s.grid[random() % s.grid.size()] = 1;
+    do {
+        s.startX = static_cast<int32_t>(random() % s.width);
+        s.startY = static_cast<int32_t>(random() % s.height);
+        s.goalX = static_cast<int32_t>(random() % s.width);
+        s.goalY = static_cast<int32_t>(random() % s.height);
+    } while (s.width * s.height > 1 && s.startX == s.goalX && s.startY == s.goalY);
+    const float weights[] = {0, 0.5f, 0.75f, 1, std::uniform_real_distribution<float>(0, 1)(random)};
+    s.weight = weights[random() % 5];
+    return s;
 }

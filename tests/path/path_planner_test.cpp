@@ -257,19 +257,8 @@ TEST(PlannerSearchTest, MatchesTheLiteralSearchWithDiagonals) {
     int32_t found = 0, reopened = 0;
     AStarPlanner planner;  // one planner, set up again and again
     for (int32_t round = 0; round < 3000; ++round) {
-        LiteralSearch s;
-        s.width = 1 + static_cast<int32_t>(random() % 8);
-        s.height = 1 + static_cast<int32_t>(random() % 8);
-        const std::vector<double>& set = valueSets[random() % valueSets.size()];
-        for (int32_t i = 0; i < s.width * s.height; ++i) s.grid.push_back(set[random() % set.size()]);
-        s.grid[random() % s.grid.size()] = 1;
-        s.startX = static_cast<int32_t>(random() % s.width);
-        s.startY = static_cast<int32_t>(random() % s.height);
-        s.goalX = static_cast<int32_t>(random() % s.width);
-        s.goalY = static_cast<int32_t>(random() % s.height);
-        if (s.startX == s.goalX && s.startY == s.goalY) continue;
-        const float weights[] = {0, 0.5f, 0.75f, 1, std::uniform_real_distribution<float>(0, 1)(random)};
-        s.weight = weights[random() % 5];
+        LiteralSearch s = RandomSearch(random, valueSets, 8);
+        if (s.width * s.height == 1) continue;  // no room for a start and a goal
         s.diagonals = random() % 4 != 0;
         s.diagonalCost = random() % 2 == 0;
 
