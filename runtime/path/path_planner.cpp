@@ -37,8 +37,7 @@ bool OutOfMemory() {
 }
 
 // The grid as float costs: a value above 0 costs value / largest + 1, so every
-// step costs more than 1 and at most 2; anything else (not a number too) is a
-// wall, -1. Positive values are held to the float range first, so that +inf
+// step costs from 1 to 2; anything else (not a number too) is a wall, -1. Positive values are held to the float range first, so that +inf
 // or a huge value does not overflow and a tiny one does not turn into a wall.
 // False when no cell is passable.
 bool NormaliseGrid(const double* grid, int64_t cells, float* costs) {

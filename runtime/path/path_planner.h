@@ -3,10 +3,10 @@
 //
 // A cell's value <= 0 (or not a number) is a wall; any other value c costs
 // c / M + 1 to enter, M being the largest value of the grid, so a step costs
-// more than 1 and at most 2. Costs add up as floats. The node to expand next
-// has the smallest f = g + w (h - g), h the whole cells between it and the
-// goal (|dx| + |dy|), and among equal f the one that was added (or put back
-// after an improvement) first. Neighbours are visited in a fixed order; a way
+// from 1 to 2. Costs add up as floats. The node to expand next has the
+// smallest f = g + w (h - g), h the whole cells between it and the goal
+// (|dx| + |dy|), and among equal f the one that was added (or put back after
+// an improvement) first. Neighbours are visited in a fixed order; a way
 // to a cell replaces the known one only when strictly cheaper, even after the
 // cell was expanded. The goal counts as reached when it is taken.
 #pragma once
