@@ -178,9 +178,24 @@ void XScreenSize(int& width, int& height) {
 void FocusXWindow(XWindowId window) {
     Display* display = Connection();
     if (display == nullptr) return;
-    XRaiseWindow(display, window);
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
-    XSync(display, False);
+    // Focus can only go to a mapped window: one found just after its program
+    // created it may not be mapped yet, and the request would be dropped.
+    for (int waited = 0; waited < 5000; waited += 20) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) == 0) return;  // gone
+        if (attributes.map_state == IsViewable) break;
+        SleepMs(20);
+    }
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        XRaiseWindow(display, window);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == window) return;
+        SleepMs(20);
+    }
 }
 
 void CloseXWindow(XWindowId window) {
