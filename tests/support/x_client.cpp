@@ -4,8 +4,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <signal.h>
 #include <time.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,6 +77,25 @@ std::vector<Window> Candidates(Display* display) {
     return all;
 }
 
+// A window whose program has ended lingers until the X server notices the
+// closed connection; a test starting the same program again must not find it.
+bool OwnerEnded(Display* display, Window window) {
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool ended = false;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && type == XA_CARDINAL && format == 32 && count == 1) {
+        const auto pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        ended = pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+    }
+    if (data != nullptr) XFree(data);
+    return ended;
+}
+
 }  // namespace
 
 XWindowId FindXWindow(const std::string& name, bool prefix) {
@@ -82,7 +103,7 @@ XWindowId FindXWindow(const std::string& name, bool prefix) {
     if (display == nullptr) return 0;
     for (Window window : Candidates(display)) {
         const std::string found = NameOf(display, window);
-        if (prefix ? found.rfind(name, 0) == 0 : found == name) return window;
+        if ((prefix ? found.rfind(name, 0) == 0 : found == name) && !OwnerEnded(display, window)) return window;
     }
     return 0;
 }
