@@ -12,7 +12,7 @@ namespace {
 
 TEST(MzwNormalTable, MatchesTheNormalListItWasGeneratedFrom) {
     std::ifstream in(MZ_NORMALS_PATH);
-    if (!in) GTEST_SKIP() << "no normal list at " << MZ_NORMALS_PATH;
+    ASSERT_TRUE(in) << "no normal list at " << MZ_NORMALS_PATH;
     std::vector<MzwNormal> listed;
     std::string line;
     while (std::getline(in, line)) {

@@ -496,7 +496,7 @@ TEST_F(FlagSampleTest, TheClothWaves) {
 // The triangles wind so that their front is the side their normals point to.
 TEST_F(FlagSampleTest, NormalsPointOutOfTheFrontFaces) {
     std::ifstream in(MZ_NORMALS_PATH);
-    if (!in) GTEST_SKIP() << "no normal table at " MZ_NORMALS_PATH;
+    ASSERT_TRUE(in) << "no normal table at " MZ_NORMALS_PATH;
     std::vector<std::array<double, 3>> normals;
     std::string line;
     while (std::getline(in, line)) {
