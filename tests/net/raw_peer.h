@@ -191,7 +191,7 @@ struct Packet {
     std::string payload;
 };
 
-inline std::string Encode(int type, int receiver, int sender, const std::string& payload, int length = -1) {
+inline std::string Encode(int type, int receiver, int sender, const std::string& payload = {}, int length = -1) {
     if (length < 0) length = static_cast<int>(payload.size());
     std::string bytes;
     bytes += static_cast<char>(type);
