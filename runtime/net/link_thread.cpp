@@ -4,6 +4,7 @@
 
 #include "runtime/host/program_timer.h"
 #include "runtime/net/link_process.h"
+#include "runtime/net/socket_errors.h"
 #include "runtime/net/socket_commands.h"
 #include "runtime/net/socket_table.h"
 
@@ -72,7 +73,14 @@ void LoseClient(NetLink& link) {
 void AcceptConnection(NetLink& link) {
     int32_t address = 0;
     const int32_t socket = TcpAccept(link.listenSocket, address);
-    if (socket < 0) return;  // none after all, or no free table entry (then it was closed)
+    if (socket < 0) {
+        // None after all, or no free table entry (then it was closed). When
+        // the OS cannot accept (out of descriptors), the connection stays
+        // pending and the listener readable: wait instead of asking again at once.
+        const int32_t error = SocketLastError();
+        if (error != kSocketWouldBlock && error != kSocketTableFull) SleepMs(kPassWaitMs);
+        return;
+    }
     if (link.connections.size() >= kLinkMaxConnections) {
         CloseSocketEntry(socket);
         return;
