@@ -44,7 +44,6 @@ struct PassSockets {
     std::vector<PlatformPollEntry> entries;
     int client = -1;
     int listener = -1;
-    int firstConnection = 0;
 };
 
 void AddEntry(PassSockets& pass, int32_t index, bool read, bool write, int& where) {
@@ -94,44 +93,10 @@ void CloseConnections(NetLink& link) {
     link.connections.clear();
 }
 
-// One pass of the thread; false once the stop request is seen.
-bool RunPass(NetLink& link, std::vector<uint8_t>& chunk, std::vector<LinkPacket>& clientPackets,
-             std::vector<LinkPacket>& hostPackets, std::vector<uint8_t>& registrations) {
-    bool hosting = false;
-    bool open = false;
-    registrations.clear();
-    {
-        LinkLock lock(link);
-        if (link.stopRequest) return false;
-        hosting = link.hosting;
-        open = link.open;
-        TakeRegistrations(link, registrations);
-    }
-    if (!registrations.empty()) SendToHost(link, registrations.data(), registrations.size());
-    if (link.clientLost) LoseClient(link);
-
-    PassSockets pass;
-    PlatformLockMutex(&link.sendLock);
-    const int32_t clientSocket = link.clientSocket;
-    const bool clientPending = !link.clientOutput.empty();
-    PlatformUnlockMutex(&link.sendLock);
-    if (clientSocket >= 0) AddEntry(pass, clientSocket, true, clientPending, pass.client);
-    // A closed host leaves pending connections waiting, and does not look at them.
-    const bool listening = hosting && open && link.listenSocket >= 0;
-    if (listening) AddEntry(pass, link.listenSocket, true, false, pass.listener);
-    pass.firstConnection = static_cast<int>(pass.entries.size());
-    std::vector<int> slots(link.connections.size(), -1);
-    for (size_t i = 0; i < link.connections.size(); ++i) {
-        const LinkConnection& connection = link.connections[i];
-        AddEntry(pass, connection.socket, true, !connection.output.empty(), slots[i]);
-        if (slots[i] < 0) link.connections[i].lost = true;
-    }
-    int32_t error = 0;
-    const int wait = registrations.empty() ? kPassWaitMs : 0;
-    const int ready = PlatformPollSockets(pass.entries.data(), static_cast<int>(pass.entries.size()), wait, error);
-    if (ready < 0) SleepMs(kPassWaitMs);  // never spin, whatever the OS says
-    if (ready <= 0) return true;
-
+// Reads, sends and accepts on the sockets the pass's poll found ready.
+void TakeReadySockets(NetLink& link, const PassSockets& pass, const std::vector<int>& slots, int32_t clientSocket,
+                      std::vector<uint8_t>& chunk, std::vector<LinkPacket>& clientPackets,
+                      std::vector<LinkPacket>& hostPackets) {
     if (pass.client >= 0) {
         const PlatformPollEntry& entry = pass.entries[pass.client];
         bool alive = true;
@@ -153,6 +118,47 @@ bool RunPass(NetLink& link, std::vector<uint8_t>& chunk, std::vector<LinkPacket>
         }
         if (entry.writable && !connection.lost && !Flush(connection.socket, connection.output)) connection.lost = true;
     }
+}
+
+// One pass of the thread; false once the stop request is seen.
+bool RunPass(NetLink& link, std::vector<uint8_t>& chunk, std::vector<LinkPacket>& clientPackets,
+             std::vector<LinkPacket>& hostPackets, std::vector<uint8_t>& registrations) {
+    bool hosting = false;
+    bool open = false;
+    registrations.clear();
+    {
+        LinkLock lock(link);
+        if (link.stopRequest) return false;
+        hosting = link.hosting;
+        open = link.open;
+        TakeRegistrations(link, registrations);
+    }
+    if (!registrations.empty()) SendToHost(link, registrations.data(), registrations.size());
+    if (link.clientLost) LoseClient(link);
+
+    PassSockets pass;
+    PlatformLockMutex(&link.sendLock);
+    const int32_t clientSocket = link.clientSocket;
+    const bool clientPending = !link.clientOutput.empty();
+    PlatformUnlockMutex(&link.sendLock);
+    if (clientSocket >= 0) {
+        AddEntry(pass, clientSocket, true, clientPending, pass.client);
+        if (pass.client < 0) LoseClient(link);  // its entry was closed under the link
+    }
+    // A closed host leaves pending connections waiting, and does not look at them.
+    const bool listening = hosting && open && link.listenSocket >= 0;
+    if (listening) AddEntry(pass, link.listenSocket, true, false, pass.listener);
+    std::vector<int> slots(link.connections.size(), -1);
+    for (size_t i = 0; i < link.connections.size(); ++i) {
+        const LinkConnection& connection = link.connections[i];
+        AddEntry(pass, connection.socket, true, !connection.output.empty(), slots[i]);
+        if (slots[i] < 0) link.connections[i].lost = true;
+    }
+    int32_t error = 0;
+    const int wait = registrations.empty() ? kPassWaitMs : 0;
+    const int ready = PlatformPollSockets(pass.entries.data(), static_cast<int>(pass.entries.size()), wait, error);
+    if (ready < 0) SleepMs(kPassWaitMs);  // never spin, whatever the OS says
+    if (ready > 0) TakeReadySockets(link, pass, slots, clientSocket, chunk, clientPackets, hostPackets);
 
     {
         LinkLock lock(link);
