@@ -17,6 +17,7 @@
 #include "runtime/host/program_timer.h"
 #include "runtime/input/input_devices.h"
 #include "runtime/input/mouse.h"
+#include "runtime/net/network_state.h"
 #include "runtime/platform/os_clock.h"
 #include "runtime/platform/os_files.h"
 #include "runtime/platform/os_services.h"
@@ -78,6 +79,7 @@ void InitialiseHost(bool show, TextView caption, const DeclaredFunction* declare
     DebugLog("Cptn\n");
     RandomSeed(StartSeed());
     DebugLog("Network\n");
+    StartNetwork();
     Start2D();
     Start3D();
     DebugLog("Input\n");

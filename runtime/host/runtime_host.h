@@ -64,6 +64,7 @@ struct DataTable;
 struct FilesState;
 struct InputDevices;
 struct ModelStore;
+struct NetworkState;
 struct SceneState;
 class OpenGLVirazuze;
 struct Sprite2D;
@@ -110,6 +111,7 @@ struct RuntimeHost {
     OpenGLVirazuze* renderer = nullptr;  // the window, its GL context and what draws into it
     InputDevices* input = nullptr;       // keyboard, mouse, joysticks, typed characters
     Sprite2D* sprite2D = nullptr;        // the 2D drawing state
+    NetworkState* network = nullptr;     // the socket table and the network link
 };
 
 RuntimeHost& Host();
