@@ -230,18 +230,21 @@ TEST_F(HttpTest, AFileIsReplacedOnlyByACompleteBody) {
 }
 
 // Port 0 means 80: shown in a network of the test's own (a child with a
-// private loopback, where a server may take port 80).
+// private loopback, where a server may take port 80). Where no network of
+// its own can be made (a container that refuses namespaces), the machine's
+// loopback serves when the test may take port 80 there.
 TEST_F(HttpTest, PortZeroMeansEighty) {
     const pid_t child = fork();
     if (child == 0) {
-        if (unshare(CLONE_NEWNET) != 0) _exit(10);
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        ifreq request{};
-        std::strcpy(request.ifr_name, "lo");
-        if (ioctl(fd, SIOCGIFFLAGS, &request) != 0) _exit(11);
-        request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-        if (ioctl(fd, SIOCSIFFLAGS, &request) != 0) _exit(12);
-        close(fd);
+        if (unshare(CLONE_NEWNET) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0) {
+            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            ifreq request{};
+            std::strcpy(request.ifr_name, "lo");
+            if (ioctl(fd, SIOCGIFFLAGS, &request) != 0) _exit(11);
+            request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+            if (ioctl(fd, SIOCSIFFLAGS, &request) != 0) _exit(12);
+            close(fd);
+        }
         const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const sockaddr_in where = rawpeer::Loopback(80);
         if (bind(server, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 || listen(server, 4) != 0) {
@@ -262,5 +265,5 @@ TEST_F(HttpTest, PortZeroMeansEighty) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no network of its own (needs root); 11-13: no loopback server; 14: wrong body";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11-12: no loopback in a network of its own; 13: port 80 cannot be taken; 14: wrong body";
 }
