@@ -66,6 +66,7 @@ struct InputDevices;
 struct ModelStore;
 struct SceneState;
 class OpenGLVirazuze;
+struct SoundSystem;
 struct Sprite2D;
 
 struct RuntimeHost {
@@ -110,6 +111,7 @@ struct RuntimeHost {
     OpenGLVirazuze* renderer = nullptr;  // the window, its GL context and what draws into it
     InputDevices* input = nullptr;       // keyboard, mouse, joysticks, typed characters
     Sprite2D* sprite2D = nullptr;        // the 2D drawing state
+    SoundSystem* sound = nullptr;        // the audio device, the sound slots and the music
 };
 
 RuntimeHost& Host();
