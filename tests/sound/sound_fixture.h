@@ -148,7 +148,7 @@ protected:
     void SetUp() override {
         TempDirTest::SetUp();
         stream_ = Path("stream.raw").string();
-        UseDiskAudio(stream_, 0);
+        UseDiskAudio(stream_, DelayMs());
         ASSERT_TRUE(StartSound().device) << ReadLog();
     }
 
@@ -156,6 +156,9 @@ protected:
         ShutdownRuntime();
         TempDirTest::TearDown();
     }
+
+    // The disk driver's wait after each block: 0 runs as fast as it can.
+    virtual int DelayMs() const { return 0; }
 
     // Ends the sound system (its end steps) and reads what it played.
     std::vector<int16_t> FinishStream() {
