@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -129,6 +130,41 @@ inline std::vector<int64_t> Onsets(const std::vector<int16_t>& stream, int64_t q
         quiet = sound ? 0 : quiet + 1;
     }
     return onsets;
+}
+
+// Checks that the samples were played at those gains, within one step, from
+// the first frame that sounds at or after from, with silence after them.
+// Where the next search may begin.
+inline int64_t ExpectPlayed(const std::vector<int16_t>& stream, int64_t from, const std::vector<int16_t>& samples,
+                     int channels, double left, double right, const std::string& what) {
+    const int64_t frames = static_cast<int64_t>(samples.size()) / channels;
+    const int64_t start = FirstSound(stream, from);
+    EXPECT_GE(start, 0) << what;
+    if (start < 0 || static_cast<int64_t>(stream.size()) < 2 * (start + frames + 100)) {
+        ADD_FAILURE() << what << ": the stream ends before the sound";
+        return static_cast<int64_t>(stream.size());
+    }
+    int64_t off = 0;
+    for (int64_t i = 0; i < frames; ++i) {
+        const double l = samples[static_cast<size_t>(i * channels)];
+        const double r = samples[static_cast<size_t>(i * channels + channels - 1)];
+        const double wantL = std::clamp(std::round(l * left), -32768.0, 32767.0);
+        const double wantR = std::clamp(std::round(r * right), -32768.0, 32767.0);
+        const int16_t gotL = stream[static_cast<size_t>(2 * (start + i))];
+        const int16_t gotR = stream[static_cast<size_t>(2 * (start + i) + 1)];
+        if ((std::abs(gotL - wantL) > 1 || std::abs(gotR - wantR) > 1) && off++ < 5) {
+            ADD_FAILURE() << what << ": frame " << i << " is " << gotL << "," << gotR << ", not " << wantL << ","
+                          << wantR;
+        }
+    }
+    EXPECT_EQ(off, 0) << what << ": frames off by more than one step";
+    for (int64_t i = start + frames; i < start + frames + 100; ++i) {
+        if (stream[static_cast<size_t>(2 * i)] != 0 || stream[static_cast<size_t>(2 * i + 1)] != 0) {
+            ADD_FAILURE() << what << ": sound " << i - start - frames << " frames after the end";
+            break;
+        }
+    }
+    return start + frames;
 }
 
 // Waits until the condition holds; false after timeoutMs.
