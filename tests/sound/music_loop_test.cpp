@@ -90,6 +90,9 @@ protected:
         TempDirTest::SetUp();
         gDirectory = dir_.string();
         UseDiskAudio(Path("stream.raw").string(), kDelayMs);
+        // Mesa's renderer threads are not the run-time's: without them a
+        // thread checker watches the audio thread alone.
+        setenv("LP_NUM_THREADS", "0", 1);
     }
 
     void TearDown() override {

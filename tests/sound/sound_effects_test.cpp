@@ -25,11 +25,12 @@ using SoundEffectsTest = SoundDeviceTest;
 
 void LoadSound(const std::string& name, double slot, double voices) { SoundLoad(name.c_str(), slot, voices); }
 
-// Plays the slot and waits until the voice is quiet again.
+// Plays the slot and waits until the voice is quiet again, and a little more.
 int32_t PlayThrough(int32_t slot, double pan, double volume) {
     const int32_t handle = SoundPlay(slot, pan, volume);
     EXPECT_GE(handle, 0);
     EXPECT_TRUE(WaitFor([&] { return SoundIsPlaying(handle) == 0; }));
+    SleepMs(5);  // some silence in the stream before the next play
     return handle;
 }
 
@@ -95,6 +96,7 @@ TEST_F(SoundEffectsTest, OverlappingVoicesSumAndSaturate) {
         EXPECT_EQ(SoundPlay(slot, 0, 1), slot * 256 + 1);
         PlatformUnlockAudio();
         EXPECT_TRUE(WaitFor([&] { return SoundIsPlaying(slot * 256) + SoundIsPlaying(slot * 256 + 1) == 0; }));
+        SleepMs(5);
         ++slot;
     }
     const std::vector<int16_t> stream = FinishStream();
@@ -138,6 +140,7 @@ TEST_F(SoundEffectsTest, AOneVoiceSoundStillPlayingIsNotRestarted) {
     PlatformUnlockAudio();
     EXPECT_EQ(SoundPlay(0, 0, 0.5), -1) << "no time to end";
     EXPECT_TRUE(WaitFor([] { return SoundIsPlaying(0) == 0; }));
+    SleepMs(5);
     EXPECT_EQ(PlayThrough(0, 0, 1), 0);
     const std::vector<int16_t> stream = FinishStream();
     // Twice at full volume, each once through.

@@ -20,6 +20,9 @@ protected:
     void SetUp() override {
         TempDirTest::SetUp();
         stream_ = Path("stream.raw").string();
+        // Mesa's renderer threads are not the run-time's: without them a
+        // thread checker watches the audio thread alone.
+        setenv("LP_NUM_THREADS", "0", 1);
     }
 
     CommandRun Run(const std::string& program, const std::string& arguments, int delayMs) {
