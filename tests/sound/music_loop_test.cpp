@@ -157,6 +157,11 @@ TEST_F(MusicLoopTest, MusicStartsAgainEveryLengthButNotMoreOftenThanEvery500Ms) 
         EXPECT_EQ(Finish(), 0);
         EXPECT_EQ(Starts().size(), c.starts) << c.lengthMs << " ms, run " << c.runMs << " ms";
     }
+    // The device opened at the start and the program ended in order.
+    const std::string log = ReadLog();
+    EXPECT_EQ(log.find("No sound device"), std::string::npos) << log;
+    EXPECT_NE(log.find("Init Finalized\n"), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - 17), "tsm is shut down\n") << log;
 }
 
 TEST_F(MusicLoopTest, ThePauseLoopKeepsTheMusicGoing) {
