@@ -16,6 +16,9 @@ namespace {
 // noticeable delay.
 constexpr int kBlockFrames = 512;
 
+// The audio subsystem stays started for the rest of the process once it has
+// started: quitting it also stopped the window system's key events.
+bool gAudioStarted = false;
 bool gOpen = false;
 SDL_mutex* gLock = nullptr;
 PlatformMixFunction gMix = nullptr;
@@ -32,14 +35,16 @@ void SDLCALL PostMix(void*, Uint8* stream, int bytes) {
 
 bool PlatformOpenAudio(int32_t rate, PlatformMixFunction mix, void* context, std::string& reason) {
     if (gOpen) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        reason = SDL_GetError();
-        return false;
+    if (!gAudioStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            reason = SDL_GetError();
+            return false;
+        }
+        gAudioStarted = true;
     }
     gLock = SDL_CreateMutex();
     if (gLock == nullptr) {
         reason = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     // The usual compressed formats; those whose decoder is missing stay unplayable.
@@ -51,7 +56,6 @@ bool PlatformOpenAudio(int32_t rate, PlatformMixFunction mix, void* context, std
         Mix_Quit();
         SDL_DestroyMutex(gLock);
         gLock = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     Mix_AllocateChannels(0);  // the run-time mixes its voices itself
@@ -70,7 +74,6 @@ void PlatformCloseAudio() {
     Mix_SetPostMix(nullptr, nullptr);
     Mix_CloseAudio();
     Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_DestroyMutex(gLock);
     gLock = nullptr;
     gMix = nullptr;

@@ -1,8 +1,8 @@
 #include "runtime/sound/sound_system.h"
 
+#include <cstdio>
 #include <string>
 
-#include "runtime/host/debug_log.h"
 #include "runtime/host/program_end.h"
 #include "runtime/host/runtime_host.h"
 #include "runtime/platform/audio_system.h"
@@ -47,7 +47,9 @@ SoundSystem& StartSound() {
         host.sound = sound;
         std::string reason;
         sound->device = PlatformOpenAudio(kDeviceRate, MixListed, sound, reason);
-        if (!sound->device) DebugLog(("No sound device: " + reason + "\n").c_str());
+        // Said once on standard error, as a missing window is; the log keeps
+        // the start's own lines.
+        if (!sound->device) std::fprintf(stderr, "No sound device: %s\n", reason.c_str());
         SetEndStep(EndStep::MovieWindow, ReleaseMusic);
         SetEndStep(EndStep::Sound, ReleaseSound);
     }

@@ -42,8 +42,9 @@ struct SoundSystem {
     MusicState music;
 };
 
-// Makes the sound system with its slots, opens the device (logging why when
-// there is none) and fills the end steps of the music and of the sound.
+// Makes the sound system with its slots, opens the device (saying why on
+// standard error when there is none) and fills the end steps of the music
+// and of the sound.
 SoundSystem& StartSound();
 // The sound system, or null before the program start made it.
 SoundSystem* Sound();

@@ -248,8 +248,11 @@ using SoundWithoutDeviceTest = TempDirTest;
 
 TEST_F(SoundWithoutDeviceTest, EveryCommandFailsQuietly) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(StartSound().device);
-    EXPECT_NE(ReadLog().find("No sound device: "), std::string::npos) << ReadLog();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("No sound device: ", 0), 0u) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
     const std::string wav = Path("quiet.wav").string();
     WriteBytes(wav, Wav16(Ramp(10)));
     LoadSound(wav, 1, 1);
