@@ -16,8 +16,9 @@ namespace {
 // noticeable delay.
 constexpr int kBlockFrames = 512;
 
-// The audio subsystem stays started for the rest of the process once it has
-// started: quitting it also stopped the window system's key events.
+// The audio subsystem, once started, stays started until the program end,
+// even when no device could be opened: stopping it waits up to 100 ms for a
+// driver's device watch, which held up the program's first frames.
 bool gAudioStarted = false;
 bool gOpen = false;
 SDL_mutex* gLock = nullptr;
@@ -31,21 +32,14 @@ void SDLCALL PostMix(void*, Uint8* stream, int bytes) {
     SDL_UnlockMutex(gLock);
 }
 
-}  // namespace
-
-bool PlatformOpenAudio(int32_t rate, PlatformMixFunction mix, void* context, std::string& reason) {
-    if (gOpen) return true;
+// Starts the audio subsystem and opens the device; false with the reason.
+bool OpenDevice(int32_t rate, std::string& reason) {
     if (!gAudioStarted) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             reason = SDL_GetError();
             return false;
         }
         gAudioStarted = true;
-    }
-    gLock = SDL_CreateMutex();
-    if (gLock == nullptr) {
-        reason = SDL_GetError();
-        return false;
     }
     // The usual compressed formats; those whose decoder is missing stay unplayable.
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC | MIX_INIT_MOD | MIX_INIT_OPUS | MIX_INIT_MID);
@@ -54,6 +48,41 @@ bool PlatformOpenAudio(int32_t rate, PlatformMixFunction mix, void* context, std
     if (Mix_OpenAudioDevice(rate, AUDIO_S16SYS, 2, kBlockFrames, nullptr, 0) != 0) {
         reason = Mix_GetError();
         Mix_Quit();
+        return false;
+    }
+    return true;
+}
+
+struct OpenRequest {
+    int32_t rate;
+    bool opened;
+    std::string reason;
+};
+
+int SDLCALL RunOpen(void* data) {
+    auto* request = static_cast<OpenRequest*>(data);
+    request->reason.clear();
+    request->opened = OpenDevice(request->rate, request->reason);
+    return 0;
+}
+
+}  // namespace
+
+bool PlatformOpenAudio(int32_t rate, PlatformMixFunction mix, void* context, std::string& reason) {
+    if (gOpen) return true;
+    gLock = SDL_CreateMutex();
+    if (gLock == nullptr) {
+        reason = SDL_GetError();
+        return false;
+    }
+    // Opened on a thread of its own that ends at once: the audio drivers keep
+    // thread-local state, and the leak checker of sanitizer builds crashed
+    // at the process's end reading it on the main thread.
+    OpenRequest request{rate, false, "no thread to open the device on"};
+    SDL_Thread* opener = SDL_CreateThread(RunOpen, "audio open", &request);
+    if (opener != nullptr) SDL_WaitThread(opener, nullptr);
+    reason = request.reason;
+    if (!request.opened) {
         SDL_DestroyMutex(gLock);
         gLock = nullptr;
         return false;
@@ -69,16 +98,23 @@ bool PlatformOpenAudio(int32_t rate, PlatformMixFunction mix, void* context, std
 }
 
 void PlatformCloseAudio() {
-    if (!gOpen) return;
-    Mix_HaltMusic();
-    Mix_SetPostMix(nullptr, nullptr);
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_DestroyMutex(gLock);
-    gLock = nullptr;
-    gMix = nullptr;
-    gContext = nullptr;
-    gOpen = false;
+    if (gOpen) {
+        Mix_HaltMusic();
+        Mix_SetPostMix(nullptr, nullptr);
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_DestroyMutex(gLock);
+        gLock = nullptr;
+        gMix = nullptr;
+        gContext = nullptr;
+        gOpen = false;
+    }
+    // The audio drivers' own threads (device detection) end here, before the
+    // process does.
+    if (gAudioStarted) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        gAudioStarted = false;
+    }
 }
 
 bool PlatformAudioIsOpen() { return gOpen; }

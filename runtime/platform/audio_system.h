@@ -13,7 +13,8 @@ using PlatformMixFunction = void (*)(int16_t* stereo, int32_t frames, void* cont
 // Opens the default device (SDL_AUDIODRIVER and the like choose another).
 // False, with the reason, when there is none; nothing is then left open.
 bool PlatformOpenAudio(int32_t rate, PlatformMixFunction mix, void* context, std::string& reason);
-// Stops the callback and closes the device and the music library.
+// Stops the callback and closes the device, the music library and the
+// audio subsystem (also when no device could be opened).
 void PlatformCloseAudio();
 bool PlatformAudioIsOpen();
 
