@@ -1,6 +1,7 @@
 #include "runtime/sound/sound_effects.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -67,8 +68,13 @@ std::vector<int16_t> EmptySlot(SoundSlot& slot) {
 bool ReadWholeSource(TextView name, std::vector<uint8_t>& bytes) {
     FileSource source;
     if (!FileSourceOpen(source, name)) return false;
-    bytes.resize(static_cast<size_t>(source.size));
-    const bool read = source.size == 0 || ReadExactly(source, bytes.data(), source.size);
+    bool read = false;
+    try {
+        bytes.resize(static_cast<size_t>(source.size));
+        read = source.size == 0 || ReadExactly(source, bytes.data(), source.size);
+    } catch (const std::bad_alloc&) {
+        read = false;  // a file larger than memory can hold is no sound
+    }
     FileSourceClose(source);
     return read;
 }
