@@ -16,6 +16,7 @@
 #include "runtime/input/keyboard.h"
 #include "runtime/input/mouse.h"
 #include "runtime/platform/os_services.h"
+#include "runtime/sound/music.h"
 #include "runtime/values/last_error.h"
 #include "runtime/values/number_text.h"
 
@@ -91,6 +92,7 @@ void PauseLoop() {
     std::fputs("pause loop in showscreen/hibernate\n", stdout);
     std::fflush(stdout);
     while (host.paused && !host.activateRequest) {
+        KeepMusicLooping();
         PumpOrEnd();
         SleepMs(kPauseNapMs);
     }
@@ -116,6 +118,7 @@ enum class IdleEnd { Quiet, Paused, Key, Mouse, Joystick };
 IdleEnd IdleWait() {
     const MouseRead start = ReadMouse(false);
     for (int round = 0; round < kIdleRounds; ++round) {
+        KeepMusicLooping();
         PumpOrEnd();
         if (Host().paused) {
             PauseLoop();
@@ -150,6 +153,7 @@ void PresentFrame() {
 
     PollInput();
     if (EscapePressed() || (KeyStateDown(kKeyLeftAlt) && KeyStateDown(kKeyF4))) EndWithoutError();
+    KeepMusicLooping();
     const MessageHook hook = ProgramMessageHook();
     if (!PumpMessages(renderer, hook) || !PresentFrameAndPace(renderer, hook)) EndWithoutError();
     ResetFrameState();
@@ -231,6 +235,7 @@ void WaitForKey() {
     // The idle step's own key test has seen the press that ended it; a
     // second test could miss a press already released.
     for (;;) {
+        KeepMusicLooping();
         PumpOrEnd();
         if (IdleWait() == IdleEnd::Key || AnyKeyDown()) break;
     }

@@ -21,6 +21,7 @@
 #include "runtime/platform/os_clock.h"
 #include "runtime/platform/os_files.h"
 #include "runtime/platform/os_services.h"
+#include "runtime/sound/sound_system.h"
 #include "runtime/values/random_state.h"
 
 namespace {
@@ -115,6 +116,7 @@ void InitialiseHost(bool show, TextView caption, const DeclaredFunction* declare
     if (!show) HideWindowMode(renderer);
     SetCursorVisible(settings.exclusiveMouse != 0 ? 0 : 1);
     BindDeclaredFunctions(declared);
+    StartSound();
     DebugLog("Init Finalized\n");
 }
 

@@ -67,6 +67,7 @@ struct ModelStore;
 struct NetworkState;
 struct SceneState;
 class OpenGLVirazuze;
+struct SoundSystem;
 struct Sprite2D;
 
 struct RuntimeHost {
@@ -112,6 +113,7 @@ struct RuntimeHost {
     InputDevices* input = nullptr;       // keyboard, mouse, joysticks, typed characters
     Sprite2D* sprite2D = nullptr;        // the 2D drawing state
     NetworkState* network = nullptr;     // the socket table and the network link
+    SoundSystem* sound = nullptr;        // the audio device, the sound slots and the music
 };
 
 RuntimeHost& Host();
