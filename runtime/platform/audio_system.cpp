@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,9 +33,25 @@ void SDLCALL PostMix(void*, Uint8* stream, int bytes) {
     SDL_UnlockMutex(gLock);
 }
 
+// The sound library of the system prints its own lines on standard error
+// when it finds no sound card (eight of them, for every program); the reason
+// the device could not be opened is said once by the sound system instead.
+// The library is loaded here first so that the window system's later load
+// gets this same copy with its messages quiet.
+void SilentAlsaMessages(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietSoundLibrary() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (alsa == nullptr) return;  // no such library: nothing to quieten
+    using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(SilentAlsaMessages);
+    // The handle stays open: the handler must outlive every use of the library.
+}
+
 // Starts the audio subsystem and opens the device; false with the reason.
 bool OpenDevice(int32_t rate, std::string& reason) {
     if (!gAudioStarted) {
+        QuietSoundLibrary();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             reason = SDL_GetError();
             return false;
