@@ -12,7 +12,7 @@
 namespace {
 
 // A BMP file written field by field.
-struct BmpSpec {
+struct BmpLayout {
     uint32_t headerBytes = 40;  // 12: the core header; others: the info header's fields, cut or padded
     int32_t width = 0;
     int32_t height = 0;  // negative: top-down
@@ -23,35 +23,35 @@ struct BmpSpec {
     Bytes rows;     // pixel rows in file order
 };
 
-Bytes BmpFile(const BmpSpec& spec) {
+Bytes BmpFile(const BmpLayout& layout) {
     Bytes header;
-    PutU32(header, spec.headerBytes);
-    if (spec.headerBytes == 12) {
-        PutU16(header, static_cast<uint32_t>(spec.width));
-        PutU16(header, static_cast<uint32_t>(spec.height));
+    PutU32(header, layout.headerBytes);
+    if (layout.headerBytes == 12) {
+        PutU16(header, static_cast<uint32_t>(layout.width));
+        PutU16(header, static_cast<uint32_t>(layout.height));
         PutU16(header, 1);
-        PutU16(header, static_cast<uint32_t>(spec.bits));
+        PutU16(header, static_cast<uint32_t>(layout.bits));
     } else {
-        PutU32(header, static_cast<uint32_t>(spec.width));
-        PutU32(header, static_cast<uint32_t>(spec.height));
+        PutU32(header, static_cast<uint32_t>(layout.width));
+        PutU32(header, static_cast<uint32_t>(layout.height));
         PutU16(header, 1);
-        PutU16(header, static_cast<uint32_t>(spec.bits));
-        PutU32(header, spec.compression);
+        PutU16(header, static_cast<uint32_t>(layout.bits));
+        PutU32(header, layout.compression);
         for (int i = 0; i < 5; ++i) PutU32(header, 0);  // image size, resolutions, colours used and important
-        header.resize(spec.headerBytes < 40 ? spec.headerBytes : 40);
+        header.resize(layout.headerBytes < 40 ? layout.headerBytes : 40);
         // Headers from 52 bytes on hold the masks; the 40-byte one has them after it.
-        if (spec.headerBytes >= 52) header.insert(header.end(), spec.masks.begin(), spec.masks.end());
-        header.resize(spec.headerBytes, 0);
-        if (spec.headerBytes == 40) header.insert(header.end(), spec.masks.begin(), spec.masks.end());
+        if (layout.headerBytes >= 52) header.insert(header.end(), layout.masks.begin(), layout.masks.end());
+        header.resize(layout.headerBytes, 0);
+        if (layout.headerBytes == 40) header.insert(header.end(), layout.masks.begin(), layout.masks.end());
     }
-    const uint32_t offset = static_cast<uint32_t>(14 + header.size() + spec.palette.size());
+    const uint32_t offset = static_cast<uint32_t>(14 + header.size() + layout.palette.size());
     Bytes file = {'B', 'M'};
-    PutU32(file, static_cast<uint32_t>(offset + spec.rows.size()));
+    PutU32(file, static_cast<uint32_t>(offset + layout.rows.size()));
     PutU32(file, 0);
     PutU32(file, offset);
     file.insert(file.end(), header.begin(), header.end());
-    file.insert(file.end(), spec.palette.begin(), spec.palette.end());
-    file.insert(file.end(), spec.rows.begin(), spec.rows.end());
+    file.insert(file.end(), layout.palette.begin(), layout.palette.end());
+    file.insert(file.end(), layout.rows.begin(), layout.rows.end());
     return file;
 }
 
@@ -85,20 +85,20 @@ uint8_t Channel(uint32_t value, uint32_t mask, int shift) {
     return static_cast<uint8_t>(((value & mask) >> shift) * 255 / (mask >> shift));
 }
 
-BmpSpec MakeSpec(uint32_t headerBytes, int bits, bool topDown, bool bitFields, Fixture& fixture) {
-    BmpSpec spec;
-    spec.headerBytes = headerBytes;
-    spec.width = 5;
-    spec.height = topDown ? -3 : 3;
-    spec.bits = bits;
+BmpLayout MakeLayout(uint32_t headerBytes, int bits, bool topDown, bool bitFields, Fixture& fixture) {
+    BmpLayout layout;
+    layout.headerBytes = headerBytes;
+    layout.width = 5;
+    layout.height = topDown ? -3 : 3;
+    layout.bits = bits;
     const bool core = headerBytes == 12;
     if (bits <= 8) {
         const uint32_t entries = bits == 1 ? 2 : bits == 4 ? 16 : 20;
         for (uint32_t i = 0; i < entries; ++i) {
             const Bytes bgr = {static_cast<uint8_t>(i * 11), static_cast<uint8_t>(255 - i * 7),
                                static_cast<uint8_t>(i * 13 + 1)};
-            spec.palette.insert(spec.palette.end(), bgr.begin(), bgr.end());
-            if (!core) spec.palette.push_back(0);
+            layout.palette.insert(layout.palette.end(), bgr.begin(), bgr.end());
+            if (!core) layout.palette.push_back(0);
         }
         fixture.value = [entries](int32_t x, int32_t y) { return static_cast<uint32_t>(x * 3 + y * 5) % entries; };
         fixture.colour = [](uint32_t i) {
@@ -113,10 +113,10 @@ BmpSpec MakeSpec(uint32_t headerBytes, int bits, bool topDown, bool bitFields, F
             return Bytes{Channel(v, 0x7C00, 10), Channel(v, 0x03E0, 5), Channel(v, 0x001F, 0), 255};
         };
     } else if (bits == 16) {  // 5-6-5
-        spec.compression = 3;
-        PutU32(spec.masks, 0xF800);
-        PutU32(spec.masks, 0x07E0);
-        PutU32(spec.masks, 0x001F);
+        layout.compression = 3;
+        PutU32(layout.masks, 0xF800);
+        PutU32(layout.masks, 0x07E0);
+        PutU32(layout.masks, 0x001F);
         fixture.value = [](int32_t x, int32_t y) {
             return static_cast<uint32_t>(((x * 7 + y * 3) & 31) << 11 | ((x * 9 + y * 5) & 63) << 5 | ((x * 2 + y) & 31));
         };
@@ -124,10 +124,10 @@ BmpSpec MakeSpec(uint32_t headerBytes, int bits, bool topDown, bool bitFields, F
             return Bytes{Channel(v, 0xF800, 11), Channel(v, 0x07E0, 5), Channel(v, 0x001F, 0), 255};
         };
     } else if (bits == 32 && bitFields) {  // red in the second byte, green in the third, blue in the fourth
-        spec.compression = 3;
-        PutU32(spec.masks, 0x0000FF00);
-        PutU32(spec.masks, 0x00FF0000);
-        PutU32(spec.masks, 0xFF000000);
+        layout.compression = 3;
+        PutU32(layout.masks, 0x0000FF00);
+        PutU32(layout.masks, 0x00FF0000);
+        PutU32(layout.masks, 0xFF000000);
         fixture.value = [](int32_t x, int32_t y) {
             return static_cast<uint32_t>(0x11 | (x * 40 + 1) << 8 | (y * 60 + 2) << 16 | (200 - x - y) << 24);
         };
@@ -147,9 +147,9 @@ BmpSpec MakeSpec(uint32_t headerBytes, int bits, bool topDown, bool bitFields, F
         std::vector<uint32_t> values;
         for (int32_t x = 0; x < 5; ++x) values.push_back(fixture.value(x, y));
         const Bytes row = PackRow(values, bits);
-        spec.rows.insert(spec.rows.end(), row.begin(), row.end());
+        layout.rows.insert(layout.rows.end(), row.begin(), row.end());
     }
-    return spec;
+    return layout;
 }
 
 std::vector<std::string> Expected(const Fixture& fixture, int32_t width, int32_t height) {
@@ -193,12 +193,12 @@ TEST_F(BmpTest, EveryDepthAndHeaderKindInEitherRowOrder) {
                 for (bool topDown : {false, true}) {
                     if (topDown && header == 12) continue;  // the core header's sizes are unsigned
                     Fixture fixture;
-                    const BmpSpec spec = MakeSpec(header, bits, topDown, bitFields, fixture);
+                    const BmpLayout layout = MakeLayout(header, bits, topDown, bitFields, fixture);
                     ImageBuffer image;
                     SCOPED_TRACE(testing::Message() << "header " << header << ", " << bits << " bits"
                                                     << (bitFields ? ", bit fields" : "")
                                                     << (topDown ? ", top-down" : ", bottom-up"));
-                    ASSERT_TRUE(Decode(BmpFile(spec), image));
+                    ASSERT_TRUE(Decode(BmpFile(layout), image));
                     EXPECT_EQ(image.width, 5);
                     EXPECT_EQ(image.height, 3);
                     EXPECT_FALSE(image.alphaFromFile);
@@ -212,13 +212,13 @@ TEST_F(BmpTest, EveryDepthAndHeaderKindInEitherRowOrder) {
 }
 
 TEST_F(BmpTest, SixteenBitsScaleEachFiveBitChannelBy255Over31) {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.bits = 16;
-    spec.rows = PackRow({0x7FFF, 0x0421}, 16);
+    BmpLayout layout;
+    layout.width = 2;
+    layout.height = 1;
+    layout.bits = 16;
+    layout.rows = PackRow({0x7FFF, 0x0421}, 16);
     ImageBuffer image;
-    ASSERT_TRUE(Decode(BmpFile(spec), image));
+    ASSERT_TRUE(Decode(BmpFile(layout), image));
     EXPECT_EQ(PixelTexts(image), (std::vector<std::string>{"255,255,255,255", "8,8,8,255"}));
 }
 
@@ -230,53 +230,53 @@ TEST_F(BmpTest, RowsArePaddedToFourBytesAndMustAllBeThere) {
     };
     const Case cases[] = {{3, 2, 1, 4}, {5, 1, 24, 16}, {33, 1, 1, 8}, {3, 2, 4, 4}, {5, 2, 8, 8}, {3, 1, 16, 8}};
     for (const Case& c : cases) {
-        BmpSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.bits = c.bits;
-        if (c.bits <= 8) spec.palette.assign(8, 0xFF);  // two white entries
-        spec.rows.assign(c.rowBytes * static_cast<size_t>(c.height), 0);
+        BmpLayout layout;
+        layout.width = c.width;
+        layout.height = c.height;
+        layout.bits = c.bits;
+        if (c.bits <= 8) layout.palette.assign(8, 0xFF);  // two white entries
+        layout.rows.assign(c.rowBytes * static_cast<size_t>(c.height), 0);
         ImageBuffer image;
-        EXPECT_TRUE(Decode(BmpFile(spec), image)) << c.width << "x" << c.height << " at " << c.bits;
-        spec.rows.pop_back();
-        EXPECT_FALSE(Decode(BmpFile(spec), image)) << "one byte short: " << c.width << "x" << c.height;
+        EXPECT_TRUE(Decode(BmpFile(layout), image)) << c.width << "x" << c.height << " at " << c.bits;
+        layout.rows.pop_back();
+        EXPECT_FALSE(Decode(BmpFile(layout), image)) << "one byte short: " << c.width << "x" << c.height;
     }
 }
 
 TEST_F(BmpTest, IndicesBeyondThePaletteReadAsBlack) {
-    BmpSpec spec;
-    spec.width = 4;
-    spec.height = 1;
-    spec.bits = 8;
-    spec.palette = {10, 20, 30, 0, 40, 50, 60, 0};  // two entries
-    spec.rows = {0, 1, 2, 255};
+    BmpLayout layout;
+    layout.width = 4;
+    layout.height = 1;
+    layout.bits = 8;
+    layout.palette = {10, 20, 30, 0, 40, 50, 60, 0};  // two entries
+    layout.rows = {0, 1, 2, 255};
     ImageBuffer image;
-    ASSERT_TRUE(Decode(BmpFile(spec), image));
+    ASSERT_TRUE(Decode(BmpFile(layout), image));
     EXPECT_EQ(PixelTexts(image), (std::vector<std::string>{"30,20,10,255", "60,50,40,255", "0,0,0,255", "0,0,0,255"}));
 
     // A palette gap larger than 2^bits entries: only the first two count.
-    spec.bits = 1;
-    spec.palette.assign(1024, 0x77);
-    std::copy_n(Bytes{1, 2, 3, 0, 4, 5, 6, 0}.begin(), 8, spec.palette.begin());
-    spec.rows = {0x50, 0, 0, 0};  // 0 1 0 1
-    ASSERT_TRUE(Decode(BmpFile(spec), image));
+    layout.bits = 1;
+    layout.palette.assign(1024, 0x77);
+    std::copy_n(Bytes{1, 2, 3, 0, 4, 5, 6, 0}.begin(), 8, layout.palette.begin());
+    layout.rows = {0x50, 0, 0, 0};  // 0 1 0 1
+    ASSERT_TRUE(Decode(BmpFile(layout), image));
     EXPECT_EQ(PixelTexts(image), (std::vector<std::string>{"3,2,1,255", "6,5,4,255", "3,2,1,255", "6,5,4,255"}));
 }
 
 TEST_F(BmpTest, TheColourKeyAppliesToEveryDepth) {
     for (int bits : {8, 24, 32}) {
-        BmpSpec spec;
-        spec.width = 2;
-        spec.height = 1;
-        spec.bits = bits;
+        BmpLayout layout;
+        layout.width = 2;
+        layout.height = 1;
+        layout.bits = bits;
         if (bits == 8) {
-            spec.palette = {128, 0, 255, 0, 129, 0, 255, 0};
-            spec.rows = {0, 1, 0, 0};
+            layout.palette = {128, 0, 255, 0, 129, 0, 255, 0};
+            layout.rows = {0, 1, 0, 0};
         } else {
-            spec.rows = PackRow({0x00FF0080, 0x00FF0081}, bits);
+            layout.rows = PackRow({0x00FF0080, 0x00FF0081}, bits);
         }
         ImageBuffer image;
-        ASSERT_TRUE(Decode(BmpFile(spec), image, 0x008000FF));
+        ASSERT_TRUE(Decode(BmpFile(layout), image, 0x008000FF));
         EXPECT_EQ(PixelTexts(image), (std::vector<std::string>{"0,0,0,0", "255,0,129,255"})) << bits;
     }
 }
@@ -293,23 +293,23 @@ TEST_F(BmpTest, CompressedAndUnknownKindsAreRefused) {
         {"0 bits", 0, 0}, {"2 bits", 2, 0}, {"64 bits", 64, 0},
     };
     for (const Case& c : cases) {
-        BmpSpec spec;
-        spec.width = 2;
-        spec.height = 2;
-        spec.bits = c.bits;
-        spec.compression = c.compression;
-        spec.masks.assign(12, 0xFF);
-        spec.palette.assign(64, 0);
-        spec.rows.assign(64, 0);
+        BmpLayout layout;
+        layout.width = 2;
+        layout.height = 2;
+        layout.bits = c.bits;
+        layout.compression = c.compression;
+        layout.masks.assign(12, 0xFF);
+        layout.palette.assign(64, 0);
+        layout.rows.assign(64, 0);
         ImageBuffer image;
-        EXPECT_FALSE(Decode(BmpFile(spec), image)) << c.what;
+        EXPECT_FALSE(Decode(BmpFile(layout), image)) << c.what;
         EXPECT_EQ(image.pixels, nullptr) << c.what;
     }
 }
 
 TEST_F(BmpTest, BrokenAndHostileFilesFailWithoutTouchingTheImage) {
     Fixture fixture;
-    const Bytes good = BmpFile(MakeSpec(40, 8, false, false, fixture));
+    const Bytes good = BmpFile(MakeLayout(40, 8, false, false, fixture));
     ImageBuffer image;
     ASSERT_TRUE(SizeImageBuffer(image, 1, 1));
     image.pixels[0] = 42;
