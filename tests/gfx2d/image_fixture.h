@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "runtime/gfx2d/image_buffer.h"
+#include "support/byte_builder.h"
 #include "support/run_command.h"
-
-using Bytes = std::vector<uint8_t>;
 
 inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -28,15 +27,6 @@ inline Bytes ReadBytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void PutU16(Bytes& bytes, uint32_t value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-inline void PutU32(Bytes& bytes, uint32_t value) {
-    PutU16(bytes, value & 0xFFFF);
-    PutU16(bytes, value >> 16);
-}
 
 // ImageMagick's own program (the one scripts/setup installs), not any wrapper
 // earlier on the path.

@@ -18,19 +18,8 @@
 #include "runtime/host/program_timer.h"
 #include "runtime/sound/sound_effects.h"
 #include "runtime/sound/sound_system.h"
+#include "support/byte_builder.h"
 #include "support/temp_dir.h"
-
-using Bytes = std::vector<uint8_t>;
-
-inline void PutU16(Bytes& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-inline void PutU32(Bytes& out, uint32_t value) {
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
-}
 
 // A chunk: id, the body's size (or the size given), the body, a pad byte
 // after an odd body.
