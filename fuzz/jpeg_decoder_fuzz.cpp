@@ -1,30 +1,13 @@
-// Fuzzes the JPEG decoder: the input is a file in memory, read through its
-// MemoryFile name like a packed image.
-#include <cstddef>
-#include <cstdint>
-
-#include "fuzz/fuzz_input.h"
+// Fuzzes the JPEG decoder (no key; the decoder reports any alpha it keeps).
+#include "fuzz/image_decoder_fuzz.h"
 #include "runtime/gfx2d/jpeg_codec.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SetImagePixelLimit(int64_t{1} << 20);  // a claimed size above this is refused like a huge one
+    LimitFuzzedImages();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 1u << 22) return 0;
-    const RegisteredBlock file(data, size);
-    ImageBuffer image;
-    if (!DecodeJpeg(image, file.Name())) {
-        Check(image.pixels == nullptr, __LINE__);
-        return 0;
-    }
-    Check(ImageSizeAllowed(image.width, image.height), __LINE__);
-    if (!image.alphaFromFile) {
-        for (int64_t i = 0; i < int64_t{image.width} * image.height; ++i) {
-            const uint8_t* p = image.pixels + 4 * i;
-            Check(p[3] == 255, __LINE__);
-        }
-    }
-    return 0;
+    return FuzzImageDecoder(data, size, {.fileAlpha = true, .keyed = false},
+                            [](ImageBuffer& image, const BasicString& name) { return DecodeJpeg(image, name); });
 }
