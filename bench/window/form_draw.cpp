@@ -48,35 +48,23 @@ void Measure() {
 
     std::vector<double> drawn, cleared, floor;
     for (int frame = 0; frame < kFrames + 5; ++frame) {
-        double start = NowMs();
-        PlatformGLClear(true, false);
-        for (const FormText& text : texts) PrintText(text.text, text.x, text.y, 0);
-        PlatformGLFinish();
-        if (frame >= 5) drawn.push_back(NowMs() - start);
-        PresentFrame();
-
-        start = NowMs();
-        PlatformGLClear(true, false);
-        PlatformGLFinish();
-        if (frame >= 5) cleared.push_back(NowMs() - start);
-        PresentFrame();
-
+        TimeDraw(drawn, frame >= 5, [&] {
+            PlatformGLClear(true, false);
+            for (const FormText& text : texts) PrintText(text.text, text.x, text.y, 0);
+        });
+        TimeDraw(cleared, frame >= 5, [] { PlatformGLClear(true, false); });
         PrintText("`", 0, 0, 0);  // the font's texture bound, as the form has it
-        start = NowMs();
-        PlatformGLClear(true, false);
-        PlatformGLDraw(GLPrimitive::Quads, quads.data(), static_cast<int32_t>(quads.size()), true, false);
-        PlatformGLFinish();
-        if (frame >= 5) floor.push_back(NowMs() - start);
-        PresentFrame();
+        TimeDraw(floor, frame >= 5, [&] {
+            PlatformGLClear(true, false);
+            PlatformGLDraw(GLPrimitive::Quads, quads.data(), static_cast<int32_t>(quads.size()), true, false);
+        });
     }
     const double ratio = Median(drawn) / Median(cleared);
     std::printf("the whole form (%zu glyphs): %.3f ms, a bare clear: %.3f ms: %.2f times (target at most 2)\n",
                 quads.size() / 4, Median(drawn), Median(cleared), ratio);
     std::printf("  its glyph quads in one prebuilt draw: %.3f ms, %.2f times the clear, %.2f times the form\n",
                 Median(floor), Median(floor) / Median(cleared), Median(drawn) / Median(floor));
-    std::printf("%s\n", ratio <= 2 ? "target met" : "TARGET MISSED");
-    std::fflush(stdout);
-    Host().exitCode = ratio <= 2 ? 0 : 1;
+    ReportTarget(ratio <= 2);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/window/window_bench.h"
 #include "runtime/host/frame_loop.h"
 #include "runtime/host/program_start.h"
 #include "runtime/host/program_timer.h"
@@ -31,17 +32,6 @@ void Settings(ProgramSettings& settings) {
     settings.windowHeight = 120;
     settings.framesPerSecond = 60;
     settings.programName = "Pacing";
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // Both loops, in the program: the reference first, then PresentFrame.

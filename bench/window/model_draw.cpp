@@ -77,27 +77,13 @@ void Measure() {
     int32_t drawn = 0;
     for (int round = 0; round < kFrames + 2; ++round) {
         Scene();
-        double start = NowMs();
-        drawn = DrawModelBlend(kModel, 0, 1, 0.5, 0);
-        PlatformGLFinish();
-        if (round >= 2) blended.push_back(NowMs() - start);
-        PresentFrame();
-
+        TimeDraw(blended, round >= 2, [&] { drawn = DrawModelBlend(kModel, 0, 1, 0.5, 0); });
         Scene();
-        start = NowMs();
-        DrawModelFrame(kModel, 0);
-        PlatformGLFinish();
-        if (round >= 2) unblended.push_back(NowMs() - start);
-        PresentFrame();
-
+        TimeDraw(unblended, round >= 2, [] { DrawModelFrame(kModel, 0); });
         Scene();
         DrawModelFrame(kModel, 1);  // leaves the model's state (lights, matrices) set
         PlatformGLFinish();
-        start = NowMs();
-        PlatformGLDrawBufferRecords(buffer, corners, layout);
-        PlatformGLFinish();
-        if (round >= 2) reference.push_back(NowMs() - start);
-        PresentFrame();
+        TimeDraw(reference, round >= 2, [&] { PlatformGLDrawBufferRecords(buffer, corners, layout); });
     }
     PlatformGLDeleteVertexBuffer(buffer);
     const double buffered = Median(reference);
@@ -106,9 +92,7 @@ void Measure() {
                 "0.85), blended %.2f ms (%.2f, target at least 0.6)\n",
                 drawn, buffered, Median(unblended), plainRate, Median(blended), blendRate);
     const bool met = blendRate >= 0.6 && plainRate >= 0.85 && drawn == corners / 3;
-    std::printf("%s\n", met ? "target met" : "TARGET MISSED");
-    std::fflush(stdout);
-    Host().exitCode = met ? 0 : 1;
+    ReportTarget(met);
 }
 
 }  // namespace

@@ -49,26 +49,19 @@ void Measure() {
 
     std::vector<double> commands, array;
     for (int frame = 0; frame < kFrames + 2; ++frame) {
-        double start = NowMs();
-        for (int i = 0; i < kSprites; ++i) SpriteDraw(kSlot, xs[i], ys[i]);
-        PlatformGLFinish();
-        if (frame >= 2) commands.push_back(NowMs() - start);
-        PresentFrame();
-
-        start = NowMs();
-        BindSpriteTexture(kSlot);
-        PlatformGLTextureFilter(GLFilter::Linear, GLFilter::Linear);
-        PlatformGLDraw(GLPrimitive::Quads, quads.data(), static_cast<int32_t>(quads.size()), true, false);
-        PlatformGLFinish();
-        if (frame >= 2) array.push_back(NowMs() - start);
-        PresentFrame();
+        TimeDraw(commands, frame >= 2, [&] {
+            for (int i = 0; i < kSprites; ++i) SpriteDraw(kSlot, xs[i], ys[i]);
+        });
+        TimeDraw(array, frame >= 2, [&] {
+            BindSpriteTexture(kSlot);
+            PlatformGLTextureFilter(GLFilter::Linear, GLFilter::Linear);
+            PlatformGLDraw(GLPrimitive::Quads, quads.data(), static_cast<int32_t>(quads.size()), true, false);
+        });
     }
     const double ratio = Median(commands) / Median(array);
     std::printf("10,000 sprites a frame: SpriteDraw %.2f ms, one glDrawArrays %.2f ms: %.2f times (target at most 1.5)\n",
                 Median(commands), Median(array), ratio);
-    std::printf("%s\n", ratio <= 1.5 ? "target met" : "TARGET MISSED");
-    std::fflush(stdout);
-    Host().exitCode = ratio <= 1.5 ? 0 : 1;
+    ReportTarget(ratio <= 1.5);
 }
 
 }  // namespace

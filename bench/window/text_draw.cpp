@@ -54,26 +54,19 @@ void Measure() {
 
     std::vector<double> commands, array;
     for (int frame = 0; frame < kFrames + 2; ++frame) {
-        double start = NowMs();
-        for (int i = 0; i < kLines; ++i) PrintText(lines[i].c_str(), 8, ys[i], 0);
-        PlatformGLFinish();
-        if (frame >= 2) commands.push_back(NowMs() - start);
-        PresentFrame();
-
-        start = NowMs();
-        BindSpriteTexture(kFontSlotBase);
-        SetSpriteTextureFilter(GLFilter::Nearest);
-        PlatformGLDraw(GLPrimitive::Quads, quads.data(), static_cast<int32_t>(quads.size()), true, false);
-        PlatformGLFinish();
-        if (frame >= 2) array.push_back(NowMs() - start);
-        PresentFrame();
+        TimeDraw(commands, frame >= 2, [&] {
+            for (int i = 0; i < kLines; ++i) PrintText(lines[i].c_str(), 8, ys[i], 0);
+        });
+        TimeDraw(array, frame >= 2, [&] {
+            BindSpriteTexture(kFontSlotBase);
+            SetSpriteTextureFilter(GLFilter::Nearest);
+            PlatformGLDraw(GLPrimitive::Quads, quads.data(), static_cast<int32_t>(quads.size()), true, false);
+        });
     }
     const double ratio = Median(commands) / Median(array);
     std::printf("1,000 lines of 78 characters: PrintText %.2f ms, one glDrawArrays %.2f ms: %.2f times (target at most %.1f)\n",
                 Median(commands), Median(array), ratio, kTarget);
-    std::printf("%s\n", ratio <= kTarget ? "target met" : "TARGET MISSED");
-    std::fflush(stdout);
-    Host().exitCode = ratio <= kTarget ? 0 : 1;
+    ReportTarget(ratio <= kTarget);
 }
 
 }  // namespace

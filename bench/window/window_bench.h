@@ -1,13 +1,18 @@
-// What the window benchmarks share: a clock, the median, and a program with
-// an unpaced window of their own in which the measurement runs.
+// What the window benchmarks share: a clock, the median, timing one draw to
+// the end of its rendering, the verdict, and a program with an unpaced window
+// of their own in which the measurement runs.
 #pragma once
 
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
+#include "runtime/host/frame_loop.h"
 #include "runtime/host/program_start.h"
+#include "runtime/host/runtime_host.h"
+#include "runtime/platform/gl_render.h"
 
 inline double NowMs() {
     timespec now{};
@@ -18,6 +23,24 @@ inline double NowMs() {
 inline double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Times draw until the GL has finished it, keeps the time when asked (the
+// first frames warm up), and presents the frame.
+template <typename Draw>
+void TimeDraw(std::vector<double>& times, bool keep, Draw draw) {
+    const double start = NowMs();
+    draw();
+    PlatformGLFinish();
+    if (keep) times.push_back(NowMs() - start);
+    PresentFrame();
+}
+
+// Says whether the targets were met; the benchmark's status says it too.
+inline void ReportTarget(bool met) {
+    std::printf("%s\n", met ? "target met" : "TARGET MISSED");
+    std::fflush(stdout);
+    Host().exitCode = met ? 0 : 1;
 }
 
 // Runs measure in a program whose window is width x height, presenting as
