@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "runtime/host/program_start.h"
+#include "runtime/values/string_value.h"
 #include "support/child_program.h"
 #include "support/x_client.h"
 
@@ -23,6 +25,12 @@ inline pid_t StartProgramChild(const ProgramDefinition& program, const std::stri
             RunProgram(1, argv, program);
         },
         stdoutPath);
+}
+
+// A program runs in its executable's folder: its files are named by their
+// full path in the test's folder ($TMPDIR while a TempDirTest runs).
+inline BasicString InTestFolder(const char* name) {
+    return StringConcat(StringConcat(std::getenv("TMPDIR"), "/"), name);
 }
 
 // Waits until the file holds text (anywhere in it); false after timeoutMs.

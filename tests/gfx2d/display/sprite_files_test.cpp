@@ -25,10 +25,6 @@
 
 namespace {
 
-// The program runs in its executable's folder: files are named by their full
-// path in the test's folder (its temporary folder).
-BasicString In(const char* name) { return StringConcat(StringConcat(std::getenv("TMPDIR"), "/"), name); }
-
 void Settings(ProgramSettings& settings) {
     settings.windowWidth = 160;
     settings.windowHeight = 120;
@@ -79,19 +75,19 @@ void MakeFixtures(const std::filesystem::path& dir) {
 TEST_F(SpriteFilesTest, ImagesLoadIntoSlotsWithTheirSizesAndColourKeys) {
     MakeFixtures(dir_);
     const std::string out = Run([] {
-        SpriteLoad(In("rgbk.bmp"), 1);
+        SpriteLoad(InTestFolder("rgbk.bmp"), 1);
         PrintSlot("bmp", 1);
         PrintPixels("bmp", 1);  // the key colour transparent, filled from its one inner neighbour
-        SpriteLoad(In("rgbk.png"), 2);
+        SpriteLoad(InTestFolder("rgbk.png"), 2);
         PrintSlot("png", 2);
-        SpriteLoad(In("alpha.png"), 3);  // its own alpha: no key
+        SpriteLoad(InTestFolder("alpha.png"), 3);  // its own alpha: no key
         PrintPixels("alpha", 3);
         SetColourKey(0x0000FF);  // red
-        SpriteLoad(In("rgbk.bmp"), 4);
+        SpriteLoad(InTestFolder("rgbk.bmp"), 4);
         PrintPixels("red key", 4);
-        SpriteLoad(In("rgbk.bmp"), kFontSlotBase);  // a font slot: nearest filtering, no mipmapped copy
+        SpriteLoad(InTestFolder("rgbk.bmp"), kFontSlotBase);  // a font slot: nearest filtering, no mipmapped copy
         PrintSlot("font", kFontSlotBase);
-        SpriteLoadNormalMap(In("flat.bmp"), 5);  // flat: every normal points straight out
+        SpriteLoadNormalMap(InTestFolder("flat.bmp"), 5);  // flat: every normal points straight out
         PrintPixels("normals", 5);
     });
     EXPECT_NE(out.find("bmp: 4x3 in 16x16, u 0.25 v 0.1875, mip yes, error 0\n"), std::string::npos) << out;
@@ -110,9 +106,9 @@ TEST_F(SpriteFilesTest, ImagesLoadIntoSlotsWithTheirSizesAndColourKeys) {
 
 TEST_F(SpriteFilesTest, MissingFilesAndBadSlotsAreRefused) {
     const std::string out = Run([] {
-        SpriteLoadFrames(In("missing.png"), 6, 8, 8);
+        SpriteLoadFrames(InTestFolder("missing.png"), 6, 8, 8);
         PrintSlot("missing", 6);
-        SpriteLoad(In("missing.png"), 70000);
+        SpriteLoad(InTestFolder("missing.png"), 70000);
         std::printf("slot 70000: error %d\n", LastErrorCode());
         SpriteLoad("", 6);
         std::printf("empty name: error %d\n", LastErrorCode());
@@ -150,7 +146,7 @@ TEST_F(SpriteFilesTest, PackedImagesLoadLikeFilesOnDisk) {
     WriteBytes(Path("data.pak"), pack);
     std::filesystem::remove(Path("green.jpg"));
     const std::string out = Run([] {
-        SetDataPack(In("data.pak"), In("data.pak"));
+        SetDataPack(InTestFolder("data.pak"), InTestFolder("data.pak"));
         SpriteLoad("packed.png", 8);
         PrintSlot("packed png", 8);
         SpriteLoad("packed.jpg", 9);
@@ -169,16 +165,16 @@ TEST_F(SpriteFilesTest, SavedSpritesAndScreensReadBackWithAnotherDecoder) {
         pixels.data[0] = static_cast<int32_t>(0xFF0000FF);
         pixels.data[1] = 0x00FF0000;  // transparent
         SpriteFromPixels(pixels, 10, 2, 1);
-        SaveSprite(In("sprite.PNG"), 10);
-        SaveSprite(In("sprite.jpg"), 10);
-        SaveSprite(In("sprite.tga"), 10);
-        SaveSprite(In("empty.png"), 11);
+        SaveSprite(InTestFolder("sprite.PNG"), 10);
+        SaveSprite(InTestFolder("sprite.jpg"), 10);
+        SaveSprite(InTestFolder("sprite.tga"), 10);
+        SaveSprite(InTestFolder("empty.png"), 11);
         std::printf("empty slot: error %d\n", LastErrorCode());
         SaveSprite("mem://00000010.1234", 10);
         std::printf("memory name: error %d\n", LastErrorCode());
         DrawFilledRect(0, 0, 160, 120, 0x00FF00);
         DrawFilledRect(10, 20, 30, 40, 0xFFFFFF);
-        SaveScreen(In("screen.png"));
+        SaveScreen(InTestFolder("screen.png"));
         std::printf("screen: error %d, free slot %d\n", LastErrorCode(), SpriteFindFree());
     });
     EXPECT_NE(out.find("empty slot: error 3\nmemory name: error 3\nscreen: error 0, free slot 65503\n"),
@@ -204,11 +200,11 @@ TEST_F(SpriteFilesTest, SavedSpritesAndScreensReadBackWithAnotherDecoder) {
 TEST_F(SpriteFilesTest, BackgroundImagesAreDrawnUnderEveryFrame) {
     Convert("-size 200x100 xc:blue -fill red -draw 'rectangle 150,50 199,99' PNG24:'" + Path("back.png").string() + "'");
     const std::string out = Run([] {
-        BackgroundLoad(In("back.png"));
+        BackgroundLoad(InTestFolder("back.png"));
         PresentFrame();
         PresentFrame();
         std::printf("%06x %06x error %d\n", ReadScreenPixel(10, 10), ReadScreenPixel(155, 55), LastErrorCode());
-        BackgroundLoad(In("missing.png"));
+        BackgroundLoad(InTestFolder("missing.png"));
         PresentFrame();
         std::printf("%06x error %d\n", ReadScreenPixel(10, 10), LastErrorCode());
     });

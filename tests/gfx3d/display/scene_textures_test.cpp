@@ -21,8 +21,6 @@
 
 namespace {
 
-BasicString In(const char* name) { return StringConcat(StringConcat(std::getenv("TMPDIR"), "/"), name); }
-
 void Settings(ProgramSettings& settings) {
     settings.windowWidth = 160;
     settings.windowHeight = 120;
@@ -98,7 +96,7 @@ TEST_F(SceneTexturesTest, APackedSceneUploadsItsTexturesAndAReloadDeletesThem) {
     WriteBytes(Path("single.mzw"), Triangles(1));
 
     const std::string out = Run([] {
-        SetDataPack(In("data.pak"), In("data.pak"));
+        SetDataPack(InTestFolder("data.pak"), InTestFolder("data.pak"));
         ModelLoad("art/scene.mzs", 2);
         const ModelSlot& slot = Models().slots[2];
         std::printf("meshes %d faces %d textures %d broken %u\n", slot.meshes.count, ModelFaceCount(2),
@@ -111,7 +109,7 @@ TEST_F(SceneTexturesTest, APackedSceneUploadsItsTexturesAndAReloadDeletesThem) {
         const uint32_t old[2] = {slot.textures[0], slot.textures[1]};
         std::printf("textures before %d %d\n", PlatformGLIsTexture(old[0]) ? 1 : 0,
                     PlatformGLIsTexture(old[1]) ? 1 : 0);
-        ModelLoad(In("single.mzw"), 2);
+        ModelLoad(InTestFolder("single.mzw"), 2);
         std::printf("textures after %d %d, %d left\n", PlatformGLIsTexture(old[0]) ? 1 : 0,
                     PlatformGLIsTexture(old[1]) ? 1 : 0, slot.textures.count);
     });

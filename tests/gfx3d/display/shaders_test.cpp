@@ -31,9 +31,6 @@ std::string Constant(const char* rgb) {
     return std::string("#version 110\nvoid main() { gl_FragColor = vec4(") + rgb + ", 1.0); }\n";
 }
 
-// The files are named by their full path: the program runs in its own folder.
-BasicString In(const char* name) { return StringConcat(StringConcat(std::getenv("TMPDIR"), "/"), name); }
-
 // The test's sink: each message between STX and ETX, so that logs of several
 // lines stay one message.
 void Print(const char* text) { std::printf("\x02%s\x03", text); }
@@ -83,7 +80,7 @@ TEST_F(ShadersTest, AProgramColoursWhatIsDrawnWhileItIsCurrent) {
     Write("uniform.frag", kUniformFragment);
     const auto shown = Render([] {
         White(0);  // the fixed-function pipeline
-        const bool loaded = ShaderLoad(3, In("pass.vert"), In("uniform.frag"), Print);
+        const bool loaded = ShaderLoad(3, InTestFolder("pass.vert"), InTestFolder("uniform.frag"), Print);
         ShaderUse(3);
         ShaderSetFloat("Red", 1, Print);
         ShaderSetFloat("Green", 0.6f, Print);
@@ -96,8 +93,8 @@ TEST_F(ShadersTest, AProgramColoursWhatIsDrawnWhileItIsCurrent) {
         White(80);
         ShaderUse(3);
         // Numbers outside the table load nothing and touch nothing: 3 stays current.
-        const bool outside = ShaderLoad(255, In("pass.vert"), In("uniform.frag"), Print) ||
-                             ShaderLoad(-1, In("pass.vert"), In("uniform.frag"), Print);
+        const bool outside = ShaderLoad(255, InTestFolder("pass.vert"), InTestFolder("uniform.frag"), Print) ||
+                             ShaderLoad(-1, InTestFolder("pass.vert"), InTestFolder("uniform.frag"), Print);
         ShaderSetFloat("Red", 0, Print);
         White(100);
         ShaderUse(-1);
@@ -119,7 +116,7 @@ TEST_F(ShadersTest, FailuresSendTheLogThenWhatFailedAndKeepNothing) {
     // A varying that the vertex shader never writes: each compiles, the link fails.
     Write("varying.frag", "#version 110\nvarying vec3 Tint;\nvoid main() { gl_FragColor = vec4(Tint, 1.0); }\n");
     const auto shown = Render([] {
-        ShaderLoad(5, In("pass.vert"), In("red.frag"), Print);
+        ShaderLoad(5, InTestFolder("pass.vert"), InTestFolder("red.frag"), Print);
         // Objects made after this one get higher names: none of them may live on.
         const uint32_t probe = PlatformGLCreateShader(GLShaderStage::Vertex);
         const char* pairs[][2] = {{"bad.vert", "red.frag"},
@@ -129,7 +126,7 @@ TEST_F(ShadersTest, FailuresSendTheLogThenWhatFailedAndKeepNothing) {
                                   {"pass.vert", "missing.frag"}};
         for (const auto& pair : pairs) {
             Note("load %s %s", pair[0], pair[1]);
-            const bool loaded = ShaderLoad(5, In(pair[0]), In(pair[1]), Print);
+            const bool loaded = ShaderLoad(5, InTestFolder(pair[0]), InTestFolder(pair[1]), Print);
             const ShaderEntry& entry = Shaders()->entries[5];
             std::printf("loaded %d entry %u %u %u\n", loaded ? 1 : 0, entry.program, entry.vertexShader,
                         entry.fragmentShader);
@@ -165,8 +162,8 @@ TEST_F(ShadersTest, FailuresSendTheLogThenWhatFailedAndKeepNothing) {
     expectFailure("bad.vert red.frag", "undeclaredThing", "vertex shader failed");
     expectFailure("pass.vert bad.frag", "undeclaredThing", "fragment shader failed");
     expectFailure("pass.vert varying.frag", "Tint", "link shader failed");
-    const std::string missingVertex = std::string(In("missing.vert").View());
-    const std::string missingFragment = std::string(In("missing.frag").View());
+    const std::string missingVertex = std::string(InTestFolder("missing.vert").View());
+    const std::string missingFragment = std::string(InTestFolder("missing.frag").View());
     EXPECT_NE(messages.find("load missing.vert red.frag\ncannot read shader file:\n" + missingVertex +
                             "\nvertex shader failed\nload"),
               std::string::npos)
@@ -189,9 +186,9 @@ TEST_F(ShadersTest, FragmentOnlyByteOrderMarkedAndPackedShadersWork) {
         << error;
     Write("data.pak", std::string(pack.begin(), pack.end()));
     const auto shown = Render([] {
-        SetDataPack(In("data.pak"), In("data.pak"));
-        const bool fragmentOnly = ShaderLoad(1, "", In("uniform.frag"), Print);
-        const bool marked = ShaderLoad(2, "", In("bom.frag"), Print);
+        SetDataPack(InTestFolder("data.pak"), InTestFolder("data.pak"));
+        const bool fragmentOnly = ShaderLoad(1, "", InTestFolder("uniform.frag"), Print);
+        const bool marked = ShaderLoad(2, "", InTestFolder("bom.frag"), Print);
         // Both from the pack: reading the second frees the first one's bytes.
         const bool packed = ShaderLoad(4, "shaders/packed.vert", "packed.frag", Print);
         ShaderUse(1);
@@ -227,8 +224,8 @@ TEST_F(ShadersTest, UniformsAndAttributesGoToTheCurrentProgramOnly) {
         ShaderSetInt("TextureID1", 1, Print);
         ShaderSetAttribute("Weight", 1, Print);
         ShaderSelectTextureUnits(Print);
-        Note("loaded %d %d", ShaderLoad(6, "", In("units.frag"), Print) ? 1 : 0,
-             ShaderLoad(7, In("weight.vert"), In("weight.frag"), Print) ? 1 : 0);
+        Note("loaded %d %d", ShaderLoad(6, "", InTestFolder("units.frag"), Print) ? 1 : 0,
+             ShaderLoad(7, InTestFolder("weight.vert"), InTestFolder("weight.frag"), Print) ? 1 : 0);
         ShaderUse(6);
         ShaderSetInt("TextureID1", 1, Print);
         ShaderSetInt("TextureID2", 0, Print);
@@ -259,14 +256,14 @@ TEST_F(ShadersTest, ReloadingTheCurrentProgramMakesTheNewOneCurrent) {
     Write("green.frag", Constant("0.0, 1.0, 0.0"));
     Write("bad.frag", "#version 110\nvoid main() { gl_FragColor = undeclaredThing; }\n");
     const auto shown = Render([] {
-        ShaderLoad(3, In("pass.vert"), In("red.frag"), Print);
+        ShaderLoad(3, InTestFolder("pass.vert"), InTestFolder("red.frag"), Print);
         ShaderUse(3);
         White(0);
         const uint32_t first = Shaders()->entries[3].program;
-        ShaderLoad(3, In("pass.vert"), In("green.frag"), Print);
+        ShaderLoad(3, InTestFolder("pass.vert"), InTestFolder("green.frag"), Print);
         White(20);
         const uint32_t second = Shaders()->entries[3].program;
-        Note("reload failed %d", ShaderLoad(3, In("pass.vert"), In("bad.frag"), nullptr) ? 0 : 1);
+        Note("reload failed %d", ShaderLoad(3, InTestFolder("pass.vert"), InTestFolder("bad.frag"), nullptr) ? 0 : 1);
         White(40);  // the fixed-function pipeline
         std::printf("old programs %d %d current %d\n", PlatformGLIsProgram(first) ? 1 : 0,
                     PlatformGLIsProgram(second) ? 1 : 0, Shaders()->current);
@@ -283,7 +280,7 @@ TEST_F(ShadersTest, WithoutShaderSupportLoadsFailAndNothingChanges) {
     ::setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_fragment_program", 1);
     const auto shown = Render([] {
         Note("capability %d", Renderer()->gl.shaderObjects ? 1 : 0);
-        const bool loaded = ShaderLoad(3, In("pass.vert"), In("red.frag"), Print);
+        const bool loaded = ShaderLoad(3, InTestFolder("pass.vert"), InTestFolder("red.frag"), Print);
         Note("loaded %d", loaded ? 1 : 0);
         ShaderUse(3);
         ShaderSetFloat("Red", 1, Print);
