@@ -130,9 +130,6 @@ protected:
     int Finish() {
         const int status = WaitChild(child_, 20000);
         child_ = -1;
-        // The X server destroys the window a moment after its program ended:
-        // the next start must not find the old one.
-        WaitUntil([] { return FindXWindow("MZAexport") == 0; }, 5000);
         return status;
     }
 
