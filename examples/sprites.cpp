@@ -61,7 +61,10 @@ void DrawPanel(double seconds) {
 }
 
 void MainProgram() {
-    const bool loaded = Load("ship.bmp", kShip) & Load("ball.png", kBall) & Load("tiles.jpg", kTiles);
+    // Every image is tried, so each missing one is named.
+    bool loaded = Load("ship.bmp", kShip);
+    loaded = Load("ball.png", kBall) && loaded;
+    loaded = Load("tiles.jpg", kTiles) && loaded;
     if (!loaded) return;
     for (long frame = 0; MoreFrames(gOptions, frame); ++frame) {
         const double seconds = static_cast<double>(frame) / 60;  // by frames: the same picture every run

@@ -56,6 +56,13 @@ void Report(const char* what, const char* name, bool debugger) {
 
 }  // namespace
 
+// The stub stands in for functions of every type, so it is always called
+// through a pointer of another type; it reads no arguments, which is sound on
+// every calling convention we build for. The sanitizer's check of the
+// callee's type is left out for it.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
 intptr_t DeclaredFunctionStub() {
     SetLastError(kErrorUnboundFunction);
     EndProgram();
