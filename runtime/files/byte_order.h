@@ -19,6 +19,10 @@ inline float LoadF32(const uint8_t* p) { return std::bit_cast<float>(LoadU32(p))
 inline double LoadF64(const uint8_t* p) { return std::bit_cast<double>(LoadU64(p)); }
 
 // The same values stored, lowest byte first.
+inline void StoreU16(uint8_t* p, uint16_t value) {
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
 inline void StoreU32(uint8_t* p, uint32_t value) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
 }

@@ -56,3 +56,15 @@ const uint8_t* TakeBytes(FileSource& source, int64_t count, ReadScratch& scratch
     }
     return scratch.data;
 }
+
+bool ReadFileBytes(TextView path, FileBytes& bytes) {
+    if (path.length <= 0) return false;
+    FileSource source;
+    if (!FileSourceOpen(source, path)) return false;
+    ReadStatus status = ReadStatus::Ok;
+    const int32_t size = source.size;
+    bytes.data = TakeBytes(source, size, bytes.scratch, status);
+    bytes.size = bytes.data != nullptr ? size : 0;
+    FileSourceClose(source);  // a memory source's block belongs to its owner and stays
+    return bytes.data != nullptr;
+}

@@ -43,3 +43,13 @@ struct ReadScratch {
 // another piece or the source closes. Null, with status set, when the source
 // holds fewer (ReadError) or no room can be had for them (NoMemory).
 const uint8_t* TakeBytes(FileSource& source, int64_t count, ReadScratch& scratch, ReadStatus& status);
+
+// A whole file in memory: a memory source's own block (no copy), or a disk
+// file read into scratch.
+struct FileBytes {
+    ReadScratch scratch;
+    const uint8_t* data = nullptr;
+    int32_t size = 0;
+};
+// False when the name is empty, cannot be opened or read.
+bool ReadFileBytes(TextView path, FileBytes& bytes);

@@ -170,8 +170,8 @@ bool DecodeBmpBytes(ImageBuffer& image, const uint8_t* bytes, int64_t size, int3
 }
 
 bool DecodeBmp(ImageBuffer& image, TextView path, int32_t colourKey) {
-    ImageFileBytes file;
-    return ReadImageFile(path, file) && DecodeBmpBytes(image, file.data, file.size, colourKey);
+    FileBytes file;
+    return ReadFileBytes(path, file) && DecodeBmpBytes(image, file.data, file.size, colourKey);
 }
 
 bool EncodeBmp(const ImageBuffer& image, uint8_t*& bytes, int64_t& size) {

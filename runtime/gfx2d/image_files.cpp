@@ -1,32 +1,22 @@
 #include "runtime/gfx2d/image_files.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "runtime/files/data_pack.h"
 #include "runtime/files/file_source.h"
 #include "runtime/files/files_state.h"
 #include "runtime/files/memory_file.h"
+#include "runtime/files/replace_file.h"
 #include "runtime/gfx2d/bmp_codec.h"
 #include "runtime/gfx2d/jpeg_codec.h"
 #include "runtime/gfx2d/png_codec.h"
 #include "runtime/gfx2d/texture_pixels.h"
 #include "runtime/platform/os_files.h"
 #include "runtime/values/last_error.h"
+#include "runtime/values/text_commands.h"
 
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EndsWith(TextView text, const char* ending) {
-    const auto count = static_cast<int32_t>(std::strlen(ending));
-    if (text.length < count) return false;
-    for (int32_t i = 0; i < count; ++i) {
-        if (Lower(text.text[text.length - count + i]) != ending[i]) return false;
-    }
-    return true;
-}
 
 // Writes the bytes under a new name beside the target and moves that over the
 // target once every byte is on the disk; anything short of that removes the
@@ -37,31 +27,14 @@ bool WriteWholeFile(const char* target, const uint8_t* bytes, int64_t size) {
     if (file == kNoFile) return false;
     const bool written = PlatformWriteFile(file, bytes, size) == size && PlatformSyncFile(file);
     PlatformCloseFile(file);
-    // An empty directory in the way goes, as a file there would.
-    const bool placed = written &&
-                        (PlatformPathKind(target) != PathKind::Directory || PlatformRemoveDirectory(target)) &&
-                        PlatformMoveFileReplace(temporary.c_str(), target);
-    if (!placed) PlatformDeleteFile(temporary.c_str());
-    return placed;
+    return ReplaceWithFileBeside(temporary, target, written);
 }
 
 }  // namespace
 
-bool ReadImageFile(TextView path, ImageFileBytes& bytes) {
-    if (path.length <= 0) return false;
-    FileSource source;
-    if (!FileSourceOpen(source, path)) return false;
-    ReadStatus status = ReadStatus::Ok;
-    const int32_t size = source.size;
-    bytes.data = TakeBytes(source, size, bytes.scratch, status);
-    bytes.size = bytes.data != nullptr ? size : 0;
-    FileSourceClose(source);  // a memory source's block belongs to its owner and stays
-    return bytes.data != nullptr;
-}
-
 bool DecodeImageFile(ImageBuffer& image, TextView path, int32_t colourKey, ImageDecoders decoders) {
-    ImageFileBytes file;
-    if (!ReadImageFile(path, file)) return false;
+    FileBytes file;
+    if (!ReadFileBytes(path, file)) return false;
     if (DecodeBmpBytes(image, file.data, file.size, colourKey)) return true;
     const std::string name(path.text, static_cast<size_t>(path.length));
     if (DecodePngBytes(image, file.data, file.size, colourKey, name.c_str())) return true;
@@ -69,8 +42,8 @@ bool DecodeImageFile(ImageBuffer& image, TextView path, int32_t colourKey, Image
 }
 
 ImageFileKind ImageFileKindOf(TextView path) {
-    if (path.length >= 5 && EndsWith(path, ".png")) return ImageFileKind::Png;
-    if (EndsWith(path, "jpg")) return ImageFileKind::Jpeg;
+    if (path.length >= 5 && EndsWithIgnoringCase(path, ".png")) return ImageFileKind::Png;
+    if (EndsWithIgnoringCase(path, "jpg")) return ImageFileKind::Jpeg;
     return ImageFileKind::Bmp;
 }
 

@@ -10,16 +10,6 @@
 #include "runtime/values/basic_array.h"
 #include "runtime/values/string_value.h"
 
-// A whole image file in memory: a memory source's own block, or a disk file
-// read into scratch.
-struct ImageFileBytes {
-    ReadScratch scratch;
-    const uint8_t* data = nullptr;
-    int32_t size = 0;
-};
-// False when the name is empty, cannot be opened or read.
-bool ReadImageFile(TextView path, ImageFileBytes& bytes);
-
 enum class ImageDecoders {
     All,       // BMP, then PNG, then JPEG
     BmpOrPng,  // the font loader's: JPEG is not tried

@@ -168,8 +168,8 @@ bool DecodeJpegBytes(ImageBuffer& image, const uint8_t* bytes, int64_t size) {
 }
 
 bool DecodeJpeg(ImageBuffer& image, TextView path) {
-    ImageFileBytes file;
-    return ReadImageFile(path, file) && DecodeJpegBytes(image, file.data, file.size);
+    FileBytes file;
+    return ReadFileBytes(path, file) && DecodeJpegBytes(image, file.data, file.size);
 }
 
 bool EncodeJpeg(const ImageBuffer& image, uint8_t*& bytes, int64_t& size) {

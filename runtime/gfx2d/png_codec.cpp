@@ -194,8 +194,8 @@ bool DecodePngBytes(ImageBuffer& image, const uint8_t* bytes, int64_t size, int3
 }
 
 bool DecodePng(ImageBuffer& image, TextView path, int32_t colourKey) {
-    ImageFileBytes file;
-    if (!ReadImageFile(path, file)) return false;
+    FileBytes file;
+    if (!ReadFileBytes(path, file)) return false;
     const std::string name(path.text, static_cast<size_t>(path.length));
     return DecodePngBytes(image, file.data, file.size, colourKey, name.c_str());
 }

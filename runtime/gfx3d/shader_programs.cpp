@@ -45,17 +45,11 @@ void DeleteObjects(const ShaderEntry& entry) {
 // byte-order mark (the GLSL compiler refuses it). False when it cannot be read.
 bool ReadShaderFile(TextView name, std::string& text) {
     BasicString resolved;
-    if (!LoadWholeFile(Files().generalResolver, name, resolved, true)) return false;
-    FileSource source;
-    if (!FileSourceOpen(source, resolved)) return false;
-    ReadScratch scratch;
-    ReadStatus status = ReadStatus::Ok;
-    const uint8_t* bytes = source.size > 0 ? TakeBytes(source, source.size, scratch, status) : nullptr;
-    const bool read = source.size == 0 || bytes != nullptr;
-    if (bytes != nullptr) text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(source.size));
-    FileSourceClose(source);
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    return read;
+    FileBytes file;
+    if (!LoadWholeFile(Files().generalResolver, name, resolved, true) || !ReadFileBytes(resolved, file)) return false;
+    text.assign(reinterpret_cast<const char*>(file.data), static_cast<size_t>(file.size));
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    return true;
 }
 
 // Reads, compiles and checks one shader into shader; false after telling the

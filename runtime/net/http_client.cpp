@@ -5,6 +5,7 @@
 
 #include "runtime/files/file_source.h"
 #include "runtime/files/memory_file.h"
+#include "runtime/files/replace_file.h"
 #include "runtime/net/socket_errors.h"
 #include "runtime/net/socket_table.h"
 #include "runtime/platform/os_files.h"
@@ -88,7 +89,7 @@ bool HttpGet(TextView host, TextView path, int32_t port, int32_t timeoutMs, Http
         return false;
     }
     SocketStart();
-    const int32_t waitMs = timeoutMs <= 0 || timeoutMs > kSocketWaitLimitMs ? kSocketWaitLimitMs : timeoutMs;
+    const int32_t waitMs = SocketWaitMs(timeoutMs);
     uint32_t address = 0;
     bool done = false;
     if (ResolveHostAddress(host, address)) {
@@ -116,15 +117,9 @@ bool HttpGetToFile(TextView host, TextView path, int32_t port, TextView fileName
     HttpBody body;
     body.file = PlatformCreateFileBeside(target.text, temporary);
     if (body.file == kNoFile) return false;
-    bool done = HttpGet(host, path, port, timeoutMs, body);
+    const bool done = HttpGet(host, path, port, timeoutMs, body);
     PlatformCloseFile(body.file);
-    // Only a complete body takes the file's place (an empty directory in the
-    // way goes, as a file there would).
-    done = done &&
-           (PlatformPathKind(target.text) != PathKind::Directory || PlatformRemoveDirectory(target.text)) &&
-           PlatformMoveFileReplace(temporary.c_str(), target.text);
-    if (!done) PlatformDeleteFile(temporary.c_str());
-    return done;
+    return ReplaceWithFileBeside(temporary, target.text, done);  // only a complete body
 }
 
 BasicString HttpGetText(TextView host, TextView path, int32_t port, int32_t maximumLength, int32_t timeoutMs) {

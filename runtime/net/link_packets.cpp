@@ -81,18 +81,13 @@ bool ReadLinkPackets(LinkStream& stream, const uint8_t* bytes, int64_t count, in
 
 uint16_t LinkPayloadWord(const LinkPacket& packet, int32_t offset) {
     if (offset < 0 || offset + 2 > packet.length) return 0;
-    return static_cast<uint16_t>(packet.payload[offset] | packet.payload[offset + 1] << 8);
-}
-
-void PutLinkWord(uint8_t* at, uint16_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
+    return LoadU16(packet.payload + offset);
 }
 
 void EncodeLinkRegistration(const LinkRegistration& registration, uint8_t out[kLinkRegistrationBytes]) {
     std::memset(out, 0, kLinkRegistrationBytes);
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(registration.value >> (8 * i));
-    PutLinkWord(out + 4, registration.field);
+    StoreU32(out, registration.value);
+    StoreU16(out + 4, registration.field);
     out[6] = registration.query;
     out[7] = registration.hosted;
     std::memcpy(out + 8, registration.name, std::strlen(registration.name));
@@ -101,7 +96,7 @@ void EncodeLinkRegistration(const LinkRegistration& registration, uint8_t out[kL
 bool DecodeLinkRegistration(const LinkPacket& packet, LinkRegistration& registration) {
     if (packet.length < kLinkRegistrationBytes) return false;
     const uint8_t* in = packet.payload;
-    registration.value = static_cast<uint32_t>(in[0] | in[1] << 8 | in[2] << 16) | static_cast<uint32_t>(in[3]) << 24;
+    registration.value = LoadU32(in);
     registration.field = LinkPayloadWord(packet, 4);
     registration.query = in[6];
     registration.hosted = in[7];

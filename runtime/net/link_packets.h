@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/files/byte_order.h"
+
 inline constexpr int32_t kLinkHeaderBytes = 7;
 inline constexpr int32_t kLinkMaxPayload = 1024;
 inline constexpr int32_t kLinkMaxPacket = kLinkHeaderBytes + kLinkMaxPayload;
@@ -38,6 +40,8 @@ inline bool IsLinkPlayerId(int32_t id) { return id >= 1 && id <= kLinkLastId; }
 // text, zero-filled).
 inline constexpr int32_t kLinkNameBytes = 128;
 inline constexpr int32_t kLinkRegistrationBytes = 136;
+// The name answered for a player the host does not know.
+inline constexpr char kLinkNoData[] = "NO_DATA";
 
 struct LinkPacket {
     uint8_t type = 0;
@@ -67,9 +71,9 @@ struct LinkStream {
 bool ReadLinkPackets(LinkStream& stream, const uint8_t* bytes, int64_t count, int32_t connection,
                      std::vector<LinkPacket>& packets);
 
-// Little-endian payload numbers; 0 when the payload is too short.
+// A little-endian payload number (StoreU16 writes them); 0 when the payload
+// is too short.
 uint16_t LinkPayloadWord(const LinkPacket& packet, int32_t offset);
-void PutLinkWord(uint8_t* at, uint16_t value);
 
 struct LinkRegistration {
     uint32_t value = 0;

@@ -5,8 +5,6 @@
 
 namespace {
 
-const char kNoData[] = "NO_DATA";
-
 LinkConnection* FindConnection(std::vector<LinkConnection>& connections, int32_t socket) {
     for (LinkConnection& connection : connections) {
         if (connection.socket == socket && !connection.lost) return &connection;
@@ -81,7 +79,7 @@ void Answer(NetLink& link, std::vector<LinkConnection>& connections, const LinkP
         case kLinkCountQuery: {
             const auto count = std::count_if(link.players.begin(), link.players.end(),
                                              [](const LinkPlayer& player) { return player.query == 0; });
-            PutLinkWord(payload, static_cast<uint16_t>(count));
+            StoreU16(payload, static_cast<uint16_t>(count));
             break;
         }
         case kLinkIdQuery: {
@@ -95,19 +93,19 @@ void Answer(NetLink& link, std::vector<LinkConnection>& connections, const LinkP
                     break;
                 }
             }
-            PutLinkWord(payload, id);
+            StoreU16(payload, id);
             break;
         }
         case kLinkNameQuery: {
             if (packet.length < 2) return;
             const LinkPlayer* player = FindPlayer(link.players, LinkPayloadWord(packet, 0));
-            const char* name = player != nullptr ? player->name : kNoData;
+            const char* name = player != nullptr ? player->name : kLinkNoData;
             length = static_cast<int32_t>(std::strlen(name));
             std::memcpy(payload, name, static_cast<size_t>(length));
             break;
         }
         default:  // kLinkPresenceQuery
-            PutLinkWord(payload, 1);
+            StoreU16(payload, 1);
             break;
     }
     SendTo(connections, requester->connection, packet.type, packet.sender, 0, payload, length);

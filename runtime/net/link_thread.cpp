@@ -59,12 +59,11 @@ void AddEntry(PassSockets& pass, int32_t index, bool read, bool write, int& wher
 }
 
 void LoseClient(NetLink& link) {
-    PlatformLockMutex(&link.sendLock);
+    PlatformMutexLock lock(link.sendLock);
     link.clientLost = true;
     if (link.clientSocket >= 0) CloseSocketEntry(link.clientSocket);
     link.clientSocket = -1;
     link.clientOutput.clear();
-    PlatformUnlockMutex(&link.sendLock);
 }
 
 // A pending connection joins the host's list; beyond the list's size it is
@@ -102,9 +101,8 @@ void TakeReadySockets(NetLink& link, const PassSockets& pass, const std::vector<
         bool alive = true;
         if (entry.readable) alive = ReadInto(clientSocket, link.clientInput, -1, chunk, clientPackets);
         if (alive && entry.writable) {
-            PlatformLockMutex(&link.sendLock);
+            PlatformMutexLock lock(link.sendLock);
             alive = Flush(clientSocket, link.clientOutput);
-            PlatformUnlockMutex(&link.sendLock);
         }
         if (!alive) LoseClient(link);
     }
@@ -137,10 +135,13 @@ bool RunPass(NetLink& link, std::vector<uint8_t>& chunk, std::vector<LinkPacket>
     if (link.clientLost) LoseClient(link);
 
     PassSockets pass;
-    PlatformLockMutex(&link.sendLock);
-    const int32_t clientSocket = link.clientSocket;
-    const bool clientPending = !link.clientOutput.empty();
-    PlatformUnlockMutex(&link.sendLock);
+    int32_t clientSocket = -1;
+    bool clientPending = false;
+    {
+        PlatformMutexLock lock(link.sendLock);
+        clientSocket = link.clientSocket;
+        clientPending = !link.clientOutput.empty();
+    }
     if (clientSocket >= 0) {
         AddEntry(pass, clientSocket, true, clientPending, pass.client);
         if (pass.client < 0) LoseClient(link);  // its entry was closed under the link
@@ -190,7 +191,7 @@ bool RunPass(NetLink& link, std::vector<uint8_t>& chunk, std::vector<LinkPacket>
 }  // namespace
 
 bool SendToHost(NetLink& link, const uint8_t* bytes, size_t count) {
-    PlatformLockMutex(&link.sendLock);
+    PlatformMutexLock lock(link.sendLock);
     bool sent = link.clientSocket >= 0 && !link.clientLost;
     if (sent) {
         link.clientOutput.insert(link.clientOutput.end(), bytes, bytes + count);
@@ -198,7 +199,6 @@ bool SendToHost(NetLink& link, const uint8_t* bytes, size_t count) {
         sent = Flush(link.clientSocket, link.clientOutput) && link.clientOutput.size() <= kLinkMaxUnsentBytes;
         if (!sent) link.clientLost = true;
     }
-    PlatformUnlockMutex(&link.sendLock);
     return sent;
 }
 

@@ -14,10 +14,7 @@ namespace {
 constexpr int32_t kConnectTimeoutMs = 5000;
 constexpr int kAnswerSteps = 250;
 constexpr double kAnswerStepMs = 20;
-constexpr double kStopStepMs = 50;
-constexpr uint32_t kLoopback = 0x7F000001;
 constexpr int32_t kMaxNameAnswer = 255;
-const char kNoData[] = "NO_DATA";
 
 NetLink& Link() { return Network().link; }
 
@@ -40,12 +37,13 @@ void ResetLink(NetLink& link) {
         link.replies.clear();
         link.departures.clear();
     }
-    PlatformLockMutex(&link.sendLock);
-    link.clientSocket = -1;
-    link.clientOutput.clear();
-    link.clientLost = false;
-    link.clientInput = LinkStream{};
-    PlatformUnlockMutex(&link.sendLock);
+    {
+        PlatformMutexLock lock(link.sendLock);
+        link.clientSocket = -1;
+        link.clientOutput.clear();
+        link.clientLost = false;
+        link.clientInput = LinkStream{};
+    }
     link.listenSocket = -1;
     link.listenPort = 0;
     link.connections.clear();
@@ -74,9 +72,8 @@ bool StartLinkThread(NetLink& link) {
 }
 
 void SetClientSocket(NetLink& link, int32_t socket) {
-    PlatformLockMutex(&link.sendLock);
+    PlatformMutexLock lock(link.sendLock);
     link.clientSocket = socket;
-    PlatformUnlockMutex(&link.sendLock);
 }
 
 const LinkPlayer* FindLocalPlayer(const NetLink& link, uint32_t serial) {
@@ -167,7 +164,7 @@ bool LinkHost(int32_t port) {
     link.listenPort = static_cast<uint16_t>(SocketPeerPort(link.listenSocket));
     // The host is a client of itself. The listener takes every local
     // address, so loopback reaches it whatever the machine's name resolves to.
-    const int32_t client = ConnectSocket(kLoopback, link.listenPort, kConnectTimeoutMs);
+    const int32_t client = ConnectSocket(kLoopbackAddress, link.listenPort, kConnectTimeoutMs);
     if (client < 0) return LeaveAfterFailure(SocketLastError());
     SetClientSocket(link, client);
     if (!StartLinkThread(link)) return LeaveAfterFailure(kSocketNoBuffers);
@@ -200,17 +197,16 @@ void LinkLeave() {
             LinkLock lock(link);
             link.stopRequest = true;
         }
-        while (!WaitForThread(link.thread, kStopStepMs)) {
-        }
-        JoinThread(link.thread);
+        JoinThread(link.thread);  // the thread sees the request within one of its waits
         link.thread = kNoThread;
     }
     // What a thread that never ran leaves open.
     if (link.listenSocket >= 0) CloseSocketEntry(link.listenSocket);
-    PlatformLockMutex(&link.sendLock);
-    if (link.clientSocket >= 0) CloseSocketEntry(link.clientSocket);
-    link.clientSocket = -1;
-    PlatformUnlockMutex(&link.sendLock);
+    {
+        PlatformMutexLock lock(link.sendLock);
+        if (link.clientSocket >= 0) CloseSocketEntry(link.clientSocket);
+        link.clientSocket = -1;
+    }
     // The link gives back exactly the one start it took.
     if (link.layerStarted) {
         link.layerStarted = false;
@@ -251,17 +247,17 @@ int32_t LinkPlayerCount() {
 int32_t LinkPlayerId(int32_t index) {
     if (index < 0 || index > 0xFFFF) return 0;
     uint8_t payload[2];
-    PutLinkWord(payload, static_cast<uint16_t>(index));
+    StoreU16(payload, static_cast<uint16_t>(index));
     LinkPacket answer;
     return Request(kLinkIdQuery, payload, 2, answer) ? LinkPayloadWord(answer, 0) : 0;
 }
 
 BasicString LinkPlayerName(int32_t id) {
-    if (id < 0 || id > 0xFFFF) return BasicString(kNoData);
+    if (id < 0 || id > 0xFFFF) return BasicString(kLinkNoData);
     uint8_t payload[2];
-    PutLinkWord(payload, static_cast<uint16_t>(id));
+    StoreU16(payload, static_cast<uint16_t>(id));
     LinkPacket answer;
-    if (!Request(kLinkNameQuery, payload, 2, answer)) return BasicString(kNoData);
+    if (!Request(kLinkNameQuery, payload, 2, answer)) return BasicString(kLinkNoData);
     answer.payload[answer.length < kMaxNameAnswer ? answer.length : kMaxNameAnswer] = 0;
     return BasicString(reinterpret_cast<const char*>(answer.payload));
 }

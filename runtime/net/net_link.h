@@ -17,7 +17,7 @@ bool LinkHost(int32_t port);
 // network thread, registers the query player and checks that the host
 // answers. False when any step fails; the link is then left again.
 bool LinkJoin(TextView host, int32_t port);
-// Stops the network thread (asking in 50 ms steps), closes the link's
+// Stops the network thread (and waits for it to end), closes the link's
 // sockets, gives back its start of the socket layer and resets the link.
 void LinkLeave();
 // The network thread runs.

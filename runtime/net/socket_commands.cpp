@@ -96,8 +96,6 @@ int32_t SocketReceiveText(int32_t index, BasicString& text, int32_t maximumLengt
         SetSocketError(kSocketInvalidArgument);
         return -1;
     }
-    SocketEntry entry;
-    if (!SocketEntryOf(index, entry)) return -1;
     char* buffer = StringWritableBuffer(text, maximumLength);
     const int64_t got = ReceiveSocketBytes(index, buffer, maximumLength);
     buffer[got > 0 ? got : 0] = 0;
@@ -144,7 +142,6 @@ BasicString AddressToText(int32_t address) {
 }
 
 BasicString LocalAddresses() {
-    SocketStart();
     uint32_t addresses[64];
     const int32_t count = LocalAddressList(addresses, 64);
     BasicString list;
@@ -155,6 +152,6 @@ BasicString LocalAddresses() {
         if (separator != 0) StringAppendChar(list, '|');
         StringAppend(list, address);
     }
-    SocketStop();
+    SetSocketError(kSocketSuccess);
     return list;
 }

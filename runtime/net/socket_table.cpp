@@ -1,26 +1,15 @@
 #include "runtime/net/socket_table.h"
 
 #include <string>
+#include <utility>
 
 #include "runtime/net/network_state.h"
 #include "runtime/net/socket_errors.h"
 
 namespace {
 
-constexpr uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
 // Room for every entry beside the descriptors a program holds anyway.
 constexpr int kDescriptorsWanted = kSocketEntries + 256;
-
-class TableLock {
-public:
-    explicit TableLock(SocketTable& table) : table_(table) { PlatformLockMutex(&table_.lock); }
-    TableLock(const TableLock&) = delete;
-    TableLock& operator=(const TableLock&) = delete;
-    ~TableLock() { PlatformUnlockMutex(&table_.lock); }
-
-private:
-    SocketTable& table_;
-};
 
 void CloseHandle(PlatformSocket handle) {
     int32_t ignored = 0;
@@ -32,17 +21,13 @@ void FreeAllEntries(SocketTable& table) {
     PlatformSocket handles[kSocketEntries];
     int count = 0;
     {
-        TableLock lock(table);
+        PlatformMutexLock lock(table.lock);
         for (SocketEntry& entry : table.entries) {
             if (entry.handle != kNoSocket) handles[count++] = entry.handle;
             entry = SocketEntry{};
         }
     }
     for (int i = 0; i < count; ++i) CloseHandle(handles[i]);
-}
-
-int32_t NormalTimeout(int32_t timeoutMs) {
-    return timeoutMs <= 0 || timeoutMs > kSocketWaitLimitMs ? kSocketWaitLimitMs : timeoutMs;
 }
 
 }  // namespace
@@ -55,7 +40,7 @@ bool SocketStart() {
     SocketTable& table = Sockets();
     bool first = false;
     {
-        TableLock lock(table);
+        PlatformMutexLock lock(table.lock);
         first = table.startCount == 0;
         ++table.startCount;
     }
@@ -68,7 +53,7 @@ void SocketStop() {
     SocketTable& table = Sockets();
     bool last = false;
     {
-        TableLock lock(table);
+        PlatformMutexLock lock(table.lock);
         if (table.startCount > 0) --table.startCount;
         last = table.startCount == 0;
     }
@@ -79,7 +64,7 @@ void SocketStop() {
 void CloseAllSockets() {
     SocketTable& table = Sockets();
     {
-        TableLock lock(table);
+        PlatformMutexLock lock(table.lock);
         table.startCount = 0;
     }
     FreeAllEntries(table);
@@ -88,7 +73,7 @@ void CloseAllSockets() {
 bool SocketEntryOf(int32_t index, SocketEntry& entry) {
     if (index >= 0 && index < kSocketEntries) {
         SocketTable& table = Sockets();
-        TableLock lock(table);
+        PlatformMutexLock lock(table.lock);
         entry = table.entries[index];
         if (entry.handle != kNoSocket) return true;
     }
@@ -101,7 +86,7 @@ int32_t ClaimSocketEntry(PlatformSocket handle, uint32_t address, uint16_t port,
     SocketTable& table = Sockets();
     int32_t code = kSocketTableFull;
     {
-        TableLock lock(table);
+        PlatformMutexLock lock(table.lock);
         if (table.startCount == 0) {
             code = kSocketNotStarted;
         } else {
@@ -120,20 +105,19 @@ int32_t ClaimSocketEntry(PlatformSocket handle, uint32_t address, uint16_t port,
 }
 
 bool CloseSocketEntry(int32_t index) {
-    SocketEntry entry;
-    if (!SocketEntryOf(index, entry)) return false;
-    {
+    PlatformSocket handle = kNoSocket;
+    if (index >= 0 && index < kSocketEntries) {
+        // Taken out in one step: of two threads closing it, one gets the socket.
         SocketTable& table = Sockets();
-        TableLock lock(table);
-        // Another thread may have closed it meanwhile: only its own socket goes.
-        if (table.entries[index].handle != entry.handle) {
-            SetSocketError(kSocketNotSocket);
-            return false;
-        }
-        table.entries[index] = SocketEntry{};
+        PlatformMutexLock lock(table.lock);
+        handle = std::exchange(table.entries[index], SocketEntry{}).handle;
+    }
+    if (handle == kNoSocket) {
+        SetSocketError(kSocketNotSocket);
+        return false;
     }
     int32_t error = 0;
-    const bool closed = PlatformCloseSocket(entry.handle, error);
+    const bool closed = PlatformCloseSocket(handle, error);
     SetSocketError(error);
     return closed;
 }
@@ -149,7 +133,7 @@ int32_t ConnectSocket(uint32_t address, uint16_t port, int32_t timeoutMs) {
     if (index < 0) return -1;
     int32_t status = PlatformStartConnect(handle, address, port);
     if (status == kSocketInProgress || status == kSocketWouldBlock) {
-        const int32_t ready = WaitSocket(index, true, NormalTimeout(timeoutMs));
+        const int32_t ready = WaitSocket(index, true, SocketWaitMs(timeoutMs));
         if (ready == 0) {
             CloseSocketEntry(index);
             SetSocketError(kSocketInProgress);
@@ -233,7 +217,7 @@ int64_t ReceiveSocketBytes(int32_t index, void* buffer, int64_t size) {
     if (entry.udp) {
         // The sender of this datagram, or none.
         SocketTable& table = Sockets();
-        TableLock lock(table);
+        PlatformMutexLock lock(table.lock);
         SocketEntry& stored = table.entries[index];
         if (stored.handle == entry.handle) {
             stored.address = got >= 0 ? address : 0;
@@ -251,13 +235,13 @@ int32_t LocalAddressList(uint32_t* addresses, int32_t capacity) {
     int32_t listed = 0;
     bool loopback = false;
     for (int i = 0; i < count; ++i) {
-        if (found[i] == kLoopback) {
+        if (found[i] == kLoopbackAddress) {
             loopback = true;
         } else if (listed < capacity) {
             addresses[listed++] = found[i];
         }
     }
-    if (loopback && listed < capacity) addresses[listed++] = kLoopback;
+    if (loopback && listed < capacity) addresses[listed++] = kLoopbackAddress;
     return listed;
 }
 
@@ -271,7 +255,7 @@ bool ResolveHostAddress(TextView name, uint32_t& address) {
     }
     // No name: this machine, as its first address.
     uint32_t first = 0;
-    address = LocalAddressList(&first, 1) == 1 ? first : kLoopback;
+    address = LocalAddressList(&first, 1) == 1 ? first : kLoopbackAddress;
     SetSocketError(kSocketSuccess);
     return true;
 }

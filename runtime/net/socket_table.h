@@ -14,6 +14,12 @@ inline constexpr int32_t kSocketEntries = 1024;
 // The longest any wait on a socket may last, and what a connect's time-out of
 // 0 or less (or above it) means.
 inline constexpr int32_t kSocketWaitLimitMs = 30000;
+inline constexpr uint32_t kLoopbackAddress = 0x7F000001;  // 127.0.0.1
+
+// A time-out as waits use it: 0 or less, or above the limit, means the limit.
+inline int32_t SocketWaitMs(int32_t timeoutMs) {
+    return timeoutMs <= 0 || timeoutMs > kSocketWaitLimitMs ? kSocketWaitLimitMs : timeoutMs;
+}
 
 struct SocketEntry {
     PlatformSocket handle = kNoSocket;  // kNoSocket: the entry is free
@@ -52,9 +58,8 @@ int32_t ClaimSocketEntry(PlatformSocket handle, uint32_t address, uint16_t port,
 // it without error.
 bool CloseSocketEntry(int32_t index);
 
-// Opens a TCP connection: the index, or -1. A time-out of 0 or less, or above
-// kSocketWaitLimitMs, means kSocketWaitLimitMs; running out of time closes the
-// entry with 10036.
+// Opens a TCP connection: the index, or -1. The time-out goes through
+// SocketWaitMs; running out of time closes the entry with 10036.
 int32_t ConnectSocket(uint32_t address, uint16_t port, int32_t timeoutMs);
 // Waits at most timeoutMs (0: only a look) until the entry can be read (or
 // written): 1 ready, 0 out of time, -1 on failure.

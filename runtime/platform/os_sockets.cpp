@@ -232,7 +232,6 @@ int PlatformPollSockets(PlatformPollEntry* entries, int count, int timeoutMs, in
     for (int i = 0; i < count; ++i) {
         const short got = fds[i].revents;
         const bool failed = (got & (POLLERR | POLLHUP | POLLNVAL)) != 0;
-        entries[i].failed = failed;
         entries[i].readable = entries[i].wantRead && ((got & POLLIN) != 0 || failed);
         entries[i].writable = entries[i].wantWrite && ((got & POLLOUT) != 0 || failed);
     }

@@ -98,7 +98,6 @@ struct PlatformPollEntry {
     bool wantWrite = false;
     bool readable = false;  // a receive (or accept) would not wait: data, a close or an error
     bool writable = false;  // a send would not wait, or a connect has ended
-    bool failed = false;    // an error or hang-up is pending
 };
 // Waits at most timeoutMs (0: only a look; below 0: without limit) until one
 // entry is ready; any descriptor number works. The count of ready entries, 0

@@ -18,6 +18,18 @@ void PlatformLockMutex(PlatformMutex* mutex);
 bool PlatformTryLockMutex(PlatformMutex* mutex);
 void PlatformUnlockMutex(PlatformMutex* mutex);
 
+// Holds a mutex for a scope.
+class PlatformMutexLock {
+public:
+    explicit PlatformMutexLock(PlatformMutex& mutex) : mutex_(mutex) { PlatformLockMutex(&mutex_); }
+    PlatformMutexLock(const PlatformMutexLock&) = delete;
+    PlatformMutexLock& operator=(const PlatformMutexLock&) = delete;
+    ~PlatformMutexLock() { PlatformUnlockMutex(&mutex_); }
+
+private:
+    PlatformMutex& mutex_;
+};
+
 // The calling thread's id from the OS (a system call).
 uint32_t PlatformReadThreadId();
 // The calling thread's id, never 0. Read from the OS once per thread and kept

@@ -1,7 +1,6 @@
 #include "runtime/sound/sound_effects.h"
 
 #include <algorithm>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -64,21 +63,6 @@ std::vector<int16_t> EmptySlot(SoundSlot& slot) {
     return samples;
 }
 
-// The file's bytes, from disk or from a memory block.
-bool ReadWholeSource(TextView name, std::vector<uint8_t>& bytes) {
-    FileSource source;
-    if (!FileSourceOpen(source, name)) return false;
-    bool read = false;
-    try {
-        bytes.resize(static_cast<size_t>(source.size));
-        read = source.size == 0 || ReadExactly(source, bytes.data(), source.size);
-    } catch (const std::bad_alloc&) {
-        read = false;  // a file larger than memory can hold is no sound
-    }
-    FileSourceClose(source);
-    return read;
-}
-
 }  // namespace
 
 void SoundLoad(TextView name, double slotNumber, double voices) {
@@ -99,14 +83,15 @@ void SoundLoad(TextView name, double slotNumber, double voices) {
     EmptySlot(slot);
     const int32_t count = std::clamp(TruncateToInt(voices), 1, kMaxVoices);
 
-    std::vector<uint8_t> bytes;
+    FileBytes file;
     WavFormat format;
     std::vector<int16_t> samples;
-    if (!sound->device || !ReadWholeSource(resolved, bytes) || !ParseWav(bytes.data(), bytes.size(), format)) {
+    if (!sound->device || !ReadFileBytes(resolved, file) ||
+        !ParseWav(file.data, static_cast<size_t>(file.size), format)) {
         SetLastError(kErrorNoSuchFile);
         return;
     }
-    if (!ConvertWav(bytes.data(), format, kDeviceRate, samples)) {
+    if (!ConvertWav(file.data, format, kDeviceRate, samples)) {
         SetLastError(kErrorOutOfMemory);
         return;
     }
