@@ -2,12 +2,14 @@
 // unattended, and the end of an example's frame.
 #pragma once
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "examples/argument_numbers.h"
 #include "runtime/gfx2d/sprite_files.h"
 #include "runtime/host/frame_loop.h"
 #include "runtime/host/program_start.h"
@@ -27,9 +29,7 @@ bool ReadExampleOptions(int argc, char** argv, ExampleOptions& options, const ch
     bool right = true;
     for (int i = 1; i < argc && right; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            options.frames = std::strtol(argv[++i], &end, 10);
-            right = *end == 0 && options.frames >= 0;
+            right = ReadWholeNumber(argv[++i], 0, LONG_MAX, options.frames);
         } else if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
             // The run-time works in its own folder: the name is made whole first.
             options.shot = std::filesystem::absolute(argv[++i]).string();

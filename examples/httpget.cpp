@@ -8,13 +8,13 @@
 // redirect or an error page is saved as it comes. The file is replaced only
 // by a complete body. Exit status 0 when done; 1, with the socket error's
 // text, when the download failed; 2 for wrong arguments.
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "examples/argument_numbers.h"
 #include "runtime/net/http_client.h"
 #include "runtime/net/socket_errors.h"
 
@@ -23,13 +23,6 @@ namespace {
 constexpr int kBadInput = 2;
 const char kUsage[] = "usage: httpget HOST PORT PATH OUTFILE [--timeout MS]\n";
 
-bool ReadInteger(const char* text, long low, long high, long& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(text, &end, 10);
-    return end != text && *end == 0 && errno == 0 && value >= low && value <= high;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,7 +30,7 @@ int main(int argc, char** argv) {
     long timeout = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--timeout") == 0) {
-            if (i + 1 == argc || !ReadInteger(argv[++i], INT_MIN, INT_MAX, timeout)) {
+            if (i + 1 == argc || !ReadWholeNumber(argv[++i], INT_MIN, INT_MAX, timeout)) {
                 std::fprintf(stderr, "httpget: --timeout needs a whole number of milliseconds\n");
                 return kBadInput;
             }
@@ -46,7 +39,7 @@ int main(int argc, char** argv) {
         }
     }
     long port = 0;
-    if (words.size() != 4 || !ReadInteger(words[1], 0, 65535, port)) {
+    if (words.size() != 4 || !ReadWholeNumber(words[1], 0, 65535, port)) {
         std::fputs(kUsage, stderr);
         return kBadInput;
     }

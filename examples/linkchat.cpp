@@ -10,7 +10,6 @@
 // The end of the input (Ctrl-D) leaves the link and ends the program. Exit
 // status 0 when it ended so; 1, with the socket error's text, when the link
 // could not be made or was lost; 2 for wrong arguments.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "examples/argument_numbers.h"
 #include "runtime/host/program_timer.h"
 #include "runtime/net/net_link.h"
 #include "runtime/net/socket_errors.h"
@@ -38,13 +38,6 @@ struct Typed {
     bool ended = false;
 };
 
-bool ReadPort(const char* text, long& port) {
-    char* end = nullptr;
-    errno = 0;
-    port = std::strtol(text, &end, 10);
-    return end != text && *end == 0 && errno == 0 && port >= 0 && port <= 65535;
-}
-
 int Fail(const char* what) {
     const BasicString error = SocketErrorText();
     std::fprintf(stderr, "linkchat: %s: %s\n", what, error.text);
@@ -58,7 +51,7 @@ int main(int argc, char** argv) {
     const bool host = argc == 4 && std::strcmp(argv[1], "host") == 0;
     const bool join = argc == 5 && std::strcmp(argv[1], "join") == 0;
     long port = 0;
-    if ((!host && !join) || !ReadPort(argv[host ? 2 : 3], port)) {
+    if ((!host && !join) || !ReadWholeNumber(argv[host ? 2 : 3], 0, 65535, port)) {
         std::fputs(kUsage, stderr);
         return kBadInput;
     }

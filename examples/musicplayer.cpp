@@ -73,9 +73,13 @@ void MainProgram() {
             MusicPause(paused ? 1 : 0);
         }
         if (Pressed(kKeyR, held)) {
-            if (stopped) MusicPlay(gFile.c_str(), gLoop ? 1 : 0);
-            MusicRestart();
-            MusicPause(0);
+            if (stopped) {
+                MusicPlay(gFile.c_str(), gLoop ? 1 : 0);  // from the start, at full volume
+                MusicSetVolume(volume);
+            } else {
+                MusicRestart();
+                MusicPause(0);
+            }
             paused = stopped = false;
         }
         if (Pressed(kKeyS, held)) {

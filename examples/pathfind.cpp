@@ -12,7 +12,6 @@
 // 2, with a message, for wrong arguments, a file that cannot be read or is
 // malformed, or a start or goal outside the grid or on the same cell.
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/argument_numbers.h"
 #include "runtime/path/find_path.h"
 #include "runtime/values/basic_array.h"
 #include "runtime/values/last_error.h"
@@ -34,19 +34,6 @@ const char kUsage[] = "usage: pathfind GRIDFILE SX SY GX GY [--weight W]\n";
 int Refuse(const std::string& message) {
     std::fprintf(stderr, "pathfind: %s\n", message.c_str());
     return kBadInput;
-}
-
-bool ReadInteger(const char* text, long& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(text, &end, 10);
-    return end != text && *end == 0 && errno == 0 && value >= INT32_MIN && value <= INT32_MAX;
-}
-
-bool ReadNumber(const char* text, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text, &end);
-    return end != text && *end == 0;
 }
 
 // The words of one line, separated by blanks.
@@ -78,7 +65,8 @@ bool ReadGridFile(const char* name, GridFile& grid, std::string& error) {
     std::vector<std::string> words;
     long width = 0, height = 0;
     if (std::getline(in, line)) words = Words(line);
-    if (words.size() != 2 || !ReadInteger(words[0].c_str(), width) || !ReadInteger(words[1].c_str(), height) ||
+    if (words.size() != 2 || !ReadWholeNumber(words[0].c_str(), INT32_MIN, INT32_MAX, width) ||
+        !ReadWholeNumber(words[1].c_str(), INT32_MIN, INT32_MAX, height) ||
         width < 1 || height < 1) {
         error = where + "1: the first line must be \"W H\", the width and the height, whole numbers above 0";
         return false;
@@ -140,7 +128,9 @@ int main(int argc, char** argv) {
     }
     long coordinates[4] = {};
     bool right = words.size() == 5;
-    for (size_t i = 1; right && i < 5; ++i) right = ReadInteger(words[i], coordinates[i - 1]);
+    for (size_t i = 1; right && i < 5; ++i) {
+        right = ReadWholeNumber(words[i], INT32_MIN, INT32_MAX, coordinates[i - 1]);
+    }
     if (!right) {
         std::fputs(kUsage, stderr);
         return kBadInput;

@@ -8,6 +8,7 @@
 //     --pan     -1 left to 1 right (default 0)
 //     --voices  1 to 4 voices for the sound (default 4)
 //     --plays   how many plays (default 1)
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/argument_numbers.h"
 #include "examples/example_options.h"
 #include "runtime/host/program_start.h"
 #include "runtime/host/runtime_host.h"
@@ -37,25 +39,13 @@ void ApplySettings(ProgramSettings& settings) {
     settings.programName = "playsound";
 }
 
-bool ReadNumber(const char* text, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text, &end);
-    return *end == 0 && end != text;
-}
-
-bool ReadCount(const char* text, long& value, long least) {
-    char* end = nullptr;
-    value = std::strtol(text, &end, 10);
-    return *end == 0 && end != text && value >= least;
-}
-
 bool ReadArgument(int argc, char** argv, int& i) {
     const char* argument = argv[i];
     const bool more = i + 1 < argc;
     if (std::strcmp(argument, "--volume") == 0 && more) return ReadNumber(argv[++i], gVolume);
     if (std::strcmp(argument, "--pan") == 0 && more) return ReadNumber(argv[++i], gPan);
-    if (std::strcmp(argument, "--voices") == 0 && more) return ReadCount(argv[++i], gVoices, 1) && gVoices <= 4;
-    if (std::strcmp(argument, "--plays") == 0 && more) return ReadCount(argv[++i], gPlays, 0);
+    if (std::strcmp(argument, "--voices") == 0 && more) return ReadWholeNumber(argv[++i], 1, 4, gVoices);
+    if (std::strcmp(argument, "--plays") == 0 && more) return ReadWholeNumber(argv[++i], 0, LONG_MAX, gPlays);
     if (argument[0] == '-' || !gFile.empty()) return false;
     // The run-time works in its own folder: the name is made whole first.
     gFile = std::filesystem::absolute(argument).string();

@@ -83,7 +83,9 @@ MessageHook ProgramMessageHook() {
     return host.messageHook;
 }
 
+// Every wait between frames goes through here, so looping music keeps going.
 void PumpOrEnd() {
+    KeepMusicLooping();
     if (!PumpWindowEvents()) EndWithoutError();
 }
 
@@ -92,7 +94,6 @@ void PauseLoop() {
     std::fputs("pause loop in showscreen/hibernate\n", stdout);
     std::fflush(stdout);
     while (host.paused && !host.activateRequest) {
-        KeepMusicLooping();
         PumpOrEnd();
         SleepMs(kPauseNapMs);
     }
@@ -118,7 +119,6 @@ enum class IdleEnd { Quiet, Paused, Key, Mouse, Joystick };
 IdleEnd IdleWait() {
     const MouseRead start = ReadMouse(false);
     for (int round = 0; round < kIdleRounds; ++round) {
-        KeepMusicLooping();
         PumpOrEnd();
         if (Host().paused) {
             PauseLoop();
@@ -235,7 +235,6 @@ void WaitForKey() {
     // The idle step's own key test has seen the press that ended it; a
     // second test could miss a press already released.
     for (;;) {
-        KeepMusicLooping();
         PumpOrEnd();
         if (IdleWait() == IdleEnd::Key || AnyKeyDown()) break;
     }

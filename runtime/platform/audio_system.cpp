@@ -134,8 +134,6 @@ void PlatformCloseAudio() {
     }
 }
 
-bool PlatformAudioIsOpen() { return gOpen; }
-
 void PlatformLockAudio() {
     if (gLock != nullptr) SDL_LockMutex(gLock);
 }
@@ -183,10 +181,6 @@ void PlatformPauseMusic(bool pause) {
     } else {
         Mix_ResumeMusic();
     }
-}
-
-void PlatformStopMusic() {
-    if (gOpen) Mix_HaltMusic();
 }
 
 void PlatformSetMusicVolume(double volume) {

@@ -16,7 +16,6 @@ bool PlatformOpenAudio(int32_t rate, PlatformMixFunction mix, void* context, std
 // Stops the callback and closes the device, the music library and the
 // audio subsystem (also when no device could be opened).
 void PlatformCloseAudio();
-bool PlatformAudioIsOpen();
 
 // The lock the mixing callback holds: state it reads is changed under it.
 // Recursive; without an open device it does nothing.
@@ -32,7 +31,6 @@ void PlatformFreeMusic(PlatformMusic* music);
 double PlatformMusicLength(PlatformMusic* music);
 bool PlatformPlayMusic(PlatformMusic* music, std::string& reason);
 void PlatformPauseMusic(bool pause);
-void PlatformStopMusic();
 // 0 to 1.
 void PlatformSetMusicVolume(double volume);
 // True from a play until the music's end (also while paused).

@@ -57,10 +57,8 @@ void MusicPlay(TextView name, double loop) {
     state->length = std::max(PlatformMusicLength(music), kShortestLoopMs);
     state->restartTime = loop != 0 && !std::isnan(loop) ? ProgramTime() + state->length : 0;
     PlayFromStart(*state);
-    if (state->volume != 1) {
-        state->volume = 1;
-        PlatformSetMusicVolume(1);
-    }
+    state->volume = 1;
+    PlatformSetMusicVolume(1);
     SetPaused(0);
 }
 

@@ -24,11 +24,6 @@ SoundSystem* Device() {
     return sound != nullptr && sound->device ? sound : nullptr;
 }
 
-void AssignText(BasicString& to, TextView text) {
-    StringTruncate(to, 0);
-    StringAppend(to, text);
-}
-
 bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kSoundSlots; }
 
 // Handles as numbers: anything outside 0 to 4096 x 256 - 1 is refused.
@@ -59,7 +54,6 @@ std::vector<int16_t> EmptySlot(SoundSlot& slot) {
     slot.currentVoice = 0;
     samples.swap(slot.samples);
     PlatformUnlockAudio();
-    StringTruncate(slot.fileName, 0);
     return samples;
 }
 
@@ -68,17 +62,17 @@ std::vector<int16_t> EmptySlot(SoundSlot& slot) {
 void SoundLoad(TextView name, double slotNumber, double voices) {
     ClearLastError();
     const int32_t slotIndex = TruncateToInt(slotNumber);
-    SoundSystem* sound = Sound();
     if (!ValidSlot(slotIndex)) {
         SetLastError(kErrorOutOfMemory);
         return;
     }
-    BasicString resolved;
-    if (!LoadWholeFile(Files().generalResolver, name, resolved, true)) AssignText(resolved, name);
+    SoundSystem* sound = Device();
     if (sound == nullptr) {
-        SetLastError(kErrorNoSuchFile);
+        SetLastError(kErrorNoSuchFile);  // nothing loads without a device (its slots stay empty)
         return;
     }
+    BasicString resolved;
+    if (!LoadWholeFile(Files().generalResolver, name, resolved, true)) resolved = StringConcat(name, "");
     SoundSlot& slot = sound->slots[slotIndex];
     EmptySlot(slot);
     const int32_t count = std::clamp(TruncateToInt(voices), 1, kMaxVoices);
@@ -86,8 +80,7 @@ void SoundLoad(TextView name, double slotNumber, double voices) {
     FileBytes file;
     WavFormat format;
     std::vector<int16_t> samples;
-    if (!sound->device || !ReadFileBytes(resolved, file) ||
-        !ParseWav(file.data, static_cast<size_t>(file.size), format)) {
+    if (!ReadFileBytes(resolved, file) || !ParseWav(file.data, static_cast<size_t>(file.size), format)) {
         SetLastError(kErrorNoSuchFile);
         return;
     }
@@ -106,7 +99,6 @@ void SoundLoad(TextView name, double slotNumber, double voices) {
     }
     slot.voiceCount = count;
     PlatformUnlockAudio();
-    AssignText(slot.fileName, name);
 }
 
 int32_t SoundPlay(double slotNumber, double pan, double volume) {
@@ -202,10 +194,4 @@ int32_t FindFreeSoundSlot() {
     }
     SetLastError(kErrorOutOfMemory);
     return -1;
-}
-
-void EmptyAllSoundSlots() {
-    SoundSystem* sound = Sound();
-    if (sound == nullptr) return;
-    for (SoundSlot& slot : sound->slots) EmptySlot(slot);
 }

@@ -26,6 +26,3 @@ void SoundStop(double handle);
 void SoundStopAll();
 // The highest empty slot, or -1 with error 7 when every slot is loaded.
 int32_t FindFreeSoundSlot();
-
-// The program end: every voice stopped, every slot emptied.
-void EmptyAllSoundSlots();

@@ -7,7 +7,6 @@
 #include "runtime/host/runtime_host.h"
 #include "runtime/platform/audio_system.h"
 #include "runtime/sound/music.h"
-#include "runtime/sound/sound_effects.h"
 
 namespace {
 
@@ -27,12 +26,11 @@ void MixListed(int16_t* stereo, int32_t frames, void* context) {
     }
 }
 
-// Every slot emptied, then the device closed.
+// The device closed, then the system with its slots freed.
 void ReleaseSound() {
     SoundSystem* sound = Sound();
     if (sound == nullptr) return;
-    EmptyAllSoundSlots();
-    PlatformCloseAudio();
+    PlatformCloseAudio();  // the callback has stopped: the slots go with the system
     delete sound;
     Host().sound = nullptr;
 }

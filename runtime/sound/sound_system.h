@@ -18,7 +18,6 @@ struct PlatformMusic;
 
 struct SoundSlot {
     int32_t currentVoice = 0;  // the voice played last
-    BasicString fileName;
     std::vector<int16_t> samples;  // at the device's rate; the voices share them
     SoundVoice voices[kMaxVoices];
     int32_t voiceCount = 0;  // 0: empty
@@ -29,7 +28,7 @@ struct MusicState {
     double length = 0;       // ms between restarts: the music's length, at least 500
     double restartTime = 0;  // program time of the next restart; 0 none; negative while paused
     double pauseTime = 0;    // program time of the pause
-    double volume = -1;      // last volume set; -1 after a stop, so the next play sets it
+    double volume = -1;      // last volume set; -1: none since the last stop
 };
 
 struct SoundSystem {
