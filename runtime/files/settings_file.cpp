@@ -220,11 +220,15 @@ void SettingsReadSource(SettingsDocument& document, TextView source) {
 }
 
 const BasicString* SettingsFindValue(const SettingsDocument& document, TextView section, TextView key) {
+    const SettingsSection* found = SettingsFindSection(document, section);
+    if (found == nullptr) return nullptr;
+    const int32_t p = FindPairIndex(*found, key);
+    return p < 0 ? nullptr : &found->pairs[static_cast<size_t>(p)].value;
+}
+
+const SettingsSection* SettingsFindSection(const SettingsDocument& document, TextView section) {
     const int32_t s = FindSectionIndex(document, section);
-    if (s < 0) return nullptr;
-    const SettingsSection& found = document.sections[static_cast<size_t>(s)];
-    const int32_t p = FindPairIndex(found, key);
-    return p < 0 ? nullptr : &found.pairs[static_cast<size_t>(p)].value;
+    return s < 0 ? nullptr : &document.sections[static_cast<size_t>(s)];
 }
 
 BasicString SettingsDocumentGet(const SettingsDocument& document, TextView section, TextView key,

@@ -58,6 +58,8 @@ void SettingsLoad(SettingsDocument& document, TextView fileName);
 // is open): it is read as it is. Resolving a MemoryFile name again would free
 // its block before it is read.
 void SettingsReadSource(SettingsDocument& document, TextView source);
+// The first section of that name (in any case); null if none.
+const SettingsSection* SettingsFindSection(const SettingsDocument& document, TextView section);
 // The value of the first matching pair of the first matching section; null if none.
 const BasicString* SettingsFindValue(const SettingsDocument& document, TextView section, TextView key);
 // The same as a value: defaultValue when there is no such pair.

@@ -34,30 +34,17 @@ Placement PlacementOf(const Matrix4& m) {
 Vec3 Turn(const Placement& p, const Vec3& v) { return p.axes[0] * v.x + p.axes[1] * v.y + p.axes[2] * v.z; }
 Vec3 Place(const Placement& p, const Vec3& v) { return Turn(p, v) + p.origin; }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const Placement& p) { return Finite(p.axes[0]) && Finite(p.axes[1]) && Finite(p.axes[2]) && Finite(p.origin); }
 
-// The inverse map in double precision; false for a singular placement.
-bool Invert(const Placement& p, Placement& out) {
-    const double a[3][3] = {{p.axes[0].x, p.axes[1].x, p.axes[2].x},
-                            {p.axes[0].y, p.axes[1].y, p.axes[2].y},
-                            {p.axes[0].z, p.axes[1].z, p.axes[2].z}};
-    double cofactor[3][3];
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, c1 = (c + 1) % 3, c2 = (c + 2) % 3;
-            cofactor[r][c] = a[r1][c1] * a[r2][c2] - a[r1][c2] * a[r2][c1];
-        }
-    }
-    const double det = a[0][0] * cofactor[0][0] + a[0][1] * cofactor[0][1] + a[0][2] * cofactor[0][2];
-    if (det == 0 || !std::isfinite(det)) return false;
-    // inverse[r][c] = cofactor[c][r] / det; axes are the inverse's columns.
-    float inverse[3][3];
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) inverse[r][c] = static_cast<float>(cofactor[c][r] / det);
-    }
-    for (int c = 0; c < 3; ++c) out.axes[c] = {inverse[0][c], inverse[1][c], inverse[2][c]};
-    out.origin = Vec3{0, 0, 0} - Turn(out, p.origin);
+// The inverse map; false for a singular placement. The matrix's last row is
+// taken as (0, 0, 0, 1), as the placement takes it.
+bool Invert(const Matrix4& matrix, Placement& out) {
+    Matrix4 affine = matrix;
+    affine.m[3] = affine.m[7] = affine.m[11] = 0;
+    affine.m[15] = 1;
+    Matrix4 inverse;
+    if (!InvertMatrix(affine, inverse)) return false;
+    out = PlacementOf(inverse);
     return Finite(out);
 }
 
@@ -282,14 +269,15 @@ float ModelRayHit(int32_t model, int32_t frame, float originX, float originY, fl
 
     LineHits hits;
     const ModelSlot* slot = SlotFor(model, frame);
-    const Placement placement = PlacementOf(CurrentModelMatrix());
+    const Matrix4& matrix = CurrentModelMatrix();
+    const Placement placement = PlacementOf(matrix);
     if (slot != nullptr && Finite(placement)) {
         // An affine map keeps the line's parameter: crossing the model's
         // triangles with the line brought into the model gives world
         // distances. Only a flattening placement has no inverse; its
         // triangles are brought into the world instead.
         Placement inverse{};
-        const bool invertible = Invert(placement, inverse);
+        const bool invertible = Invert(matrix, inverse);
         const Vec3 modelOrigin = invertible ? Place(inverse, origin) : origin;
         const Vec3 modelDirection = invertible ? Turn(inverse, direction) : direction;
         const float stretch = StretchBound(placement);

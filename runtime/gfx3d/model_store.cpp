@@ -90,11 +90,11 @@ void ModelLoad(TextView name, int32_t model) {
 
 bool ModelStoreLoad(TextView source, int32_t model, TextView givenName) {
     if (!ValidModel(model)) return false;
-    ModelStoreEmpty(model);
-    if (IsSceneFile(source)) {
+    if (IsSceneFile(source)) {  // the scene loader empties the slot itself
         int32_t (*colourKey)() = Host().windowHooks.imageColourKey;
         return LoadSceneFile(source, model, colourKey != nullptr ? colourKey() : kNoColourKey, givenName);
     }
+    ModelStoreEmpty(model);
 
     ModelSlot& slot = Slot(model);
     if (!GrowArrayAppend(slot.meshes, MeshObject{})) return false;

@@ -19,13 +19,6 @@
 
 namespace {
 
-const SettingsSection* FindSection(const SettingsDocument& document, TextView name) {
-    for (const SettingsSection& section : document.sections) {
-        if (EqualIgnoringCase(name, section.name)) return &section;
-    }
-    return nullptr;
-}
-
 // The number a key names when it is written as lookups write numbers (digits,
 // no leading zero); -1 for any other key.
 int64_t KeyNumber(TextView key) {
@@ -43,7 +36,7 @@ int64_t KeyNumber(TextView key) {
 // count or a key number far beyond what the file holds (2,000,000,000) must
 // not make room for that many entries.
 int32_t EntryCount(const SettingsDocument& document, TextView sectionName) {
-    const SettingsSection* section = FindSection(document, sectionName);
+    const SettingsSection* section = SettingsFindSection(document, sectionName);
     if (section == nullptr) return 0;
     const BasicString* countText = SettingsFindValue(document, sectionName, "count");
     const int64_t count = countText != nullptr ? TextToInt(*countText) : 0;

@@ -56,8 +56,6 @@ bool Overlaps(const Vec3& axis, const Vec3& a, const Vec3& b, const Vec3& c, con
     return (pa <= r || pb <= r || pc <= r) && (pa >= -r || pb >= -r || pc >= -r);
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 }  // namespace
 
 float TriangleDistanceSquared(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c, bool degenerate) {

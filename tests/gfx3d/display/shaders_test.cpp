@@ -147,8 +147,8 @@ TEST_F(ShadersTest, FailuresSendTheLogThenWhatFailedAndKeepNothing) {
     }
     EXPECT_NE(output_.find("objects left 0\n"), std::string::npos) << output_;
     const std::string messages = Messages();
-    // The compiler's and linker's logs name the problem; the Part of the
-    // program that failed follows.
+    // The compiler's and linker's logs name the problem; the message saying
+    // which shader (or the link) failed follows.
     const auto expectFailure = [&](const std::string& load, const std::string& logHolds, const std::string& failed) {
         const size_t start = messages.find("load " + load + "\n");
         ASSERT_NE(start, std::string::npos) << messages;
