@@ -2,17 +2,6 @@
 
 #include "runtime/path/path_planner.h"
 
-namespace {
-
-// Held to 0 ... 1 before it becomes a float (a double beyond the float range
-// must not be converted); not a number counts as 0.
-float CommandWeight(double weight) {
-    if (!(weight > 0)) return 0;
-    return weight < 1 ? static_cast<float>(weight) : 1.0f;
-}
-
-}  // namespace
-
 int32_t FindPath(const BasicArray<double>& grid, BasicArray<double>& result, double weight, int32_t startX,
                  int32_t startY, int32_t goalX, int32_t goalY) {
     PlannerConfig config;
@@ -21,9 +10,7 @@ int32_t FindPath(const BasicArray<double>& grid, BasicArray<double>& result, dou
     config.goalX = goalX;
     config.goalY = goalY;
     config.diagonalCost = 1;
-    config.diagonalsAllowed = 0;
-    config.closedExponent = 8;
-    config.weight = CommandWeight(weight);
+    config.weight = HeldWeight(weight);
     config.width = grid.size1;
     config.height = grid.size2 > 0 ? grid.size2 : 1;
     config.grid = grid.data;
@@ -49,6 +36,5 @@ int32_t FindPath(const BasicArray<double>& grid, BasicArray<double>& result, dou
         result.data[row] = node->x;
         result.data[row + result.stride1] = node->y;
     }
-    planner.Reset();
     return count;
 }

@@ -22,7 +22,6 @@ public:
 
     bool Empty() const { return size_ == 0; }
     int32_t Size() const { return size_; }
-    int32_t Capacity() const { return capacity_; }
 
     // Adds a node with its f as it stands; false, changing nothing, when full.
     bool Push(Node* node);

@@ -10,12 +10,6 @@
 
 namespace {
 
-// The weight held to 0 ... 1; not a number counts as 0 (uniform-cost search).
-float ClampWeight(float weight) {
-    if (!(weight > 0)) return 0;
-    return weight < 1 ? weight : 1;
-}
-
 bool Inside(int32_t x, int32_t y, int32_t width, int32_t height) {
     return x >= 0 && x < width && y >= 0 && y < height;
 }
@@ -114,7 +108,7 @@ bool Planner::Setup(const PlannerConfig& config) {
     pool_ = std::move(pool);
     open_ = std::move(open);
     config_ = config;
-    config_.weight = ClampWeight(config.weight);
+    config_.weight = HeldWeight(config.weight);
     config_.grid = nullptr;  // the caller's array may go away: the copy is what counts
     searches_ = 0;
     result_ = nullptr;

@@ -19,6 +19,15 @@
 // The factor of a diagonal step's cost when diagonals cost more.
 inline constexpr float kDiagonalFactor = 1.4142137f;
 
+// The heuristic's weight held to 0 ... 1, not a number counting as 0
+// (uniform-cost search); a double is held before it becomes a float, which it
+// could not become beyond the float range.
+template <typename Number>
+float HeldWeight(Number weight) {
+    if (!(weight > 0)) return 0;
+    return weight < 1 ? static_cast<float>(weight) : 1.0f;
+}
+
 // What a planner is set up with. Sizes of 0 mean one per cell.
 struct PlannerConfig {
     int32_t startX = 0;
@@ -52,7 +61,6 @@ public:
     Node* Take();                     // null when all are taken
     void ReturnAll() { next_ = 0; }
     int32_t Taken() const { return next_; }
-    int32_t Capacity() const { return capacity_; }
     Node& At(int32_t index) { return nodes_[index]; }
 
 private:
