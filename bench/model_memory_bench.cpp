@@ -14,17 +14,9 @@ namespace {
 
 constexpr int kTriangles = 20000;
 
-template <typename T>
-size_t BlockBytes(const GrowArray<T>& array) {
-    return static_cast<size_t>(array.capacity) * sizeof(T);
-}
-
 size_t SlotBytes(const ModelSlot& slot) {
     size_t bytes = BlockBytes(slot.meshes) + BlockBytes(slot.textures);
-    for (const MeshObject& mesh : slot.meshes) {
-        bytes += BlockBytes(mesh.frames) + BlockBytes(mesh.colourTable);
-        for (const MeshFrame& frame : mesh.frames) bytes += BlockBytes(frame.stream) + BlockBytes(frame.triangles);
-    }
+    for (const MeshObject& mesh : slot.meshes) bytes += MeshBytes(mesh);
     return bytes;
 }
 

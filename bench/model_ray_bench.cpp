@@ -7,11 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/triangle_models.h"
 #include "runtime/gfx3d/model_collision.h"
 #include "runtime/gfx3d/model_store.h"
@@ -120,23 +120,18 @@ void BM_RayHitAgainstPackedLoop(benchmark::State& state) {
     const Ray ray = PlaceModel(static_cast<int>(state.range(0)));
     if (!CheckHit(state, RayHit(ray))) return;
     const std::vector<float> packed = PackedTriangles();
-    using Clock = std::chrono::steady_clock;
     std::vector<double> rayTimes, packedTimes;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+        const double start = NowMs();
         benchmark::DoNotOptimize(RayHit(ray));
-        const Clock::time_point middle = Clock::now();
+        const double middle = NowMs();
         benchmark::DoNotOptimize(NearestPackedHit(packed, kModelRay));
-        const Clock::time_point end = Clock::now();
-        rayTimes.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
-        packedTimes.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+        const double end = NowMs();
+        rayTimes.push_back((middle - start) * 1000);
+        packedTimes.push_back((end - middle) * 1000);
     }
-    auto median = [](std::vector<double>& values) {
-        std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
-        return values[values.size() / 2];
-    };
-    const double rayMedian = median(rayTimes);
-    const double packedMedian = median(packedTimes);
+    const double rayMedian = Median(rayTimes);
+    const double packedMedian = Median(packedTimes);
     state.counters["ray_us"] = rayMedian;
     state.counters["packed_us"] = packedMedian;
     state.counters["ratio"] = rayMedian / packedMedian;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/triangle_models.h"
 #include "runtime/files/file_source.h"
 #include "runtime/files/memory_file.h"
 #include "runtime/gfx3d/model_store.h"
@@ -96,15 +97,6 @@ const BenchFile& File(bool quantised) {
 
 BasicString Source(const BenchFile& file, bool disk) {
     return disk ? BasicString(file.path.c_str()) : file.memoryName;
-}
-
-size_t MeshBytes(const MeshObject& mesh) {
-    size_t bytes = static_cast<size_t>(mesh.frames.capacity) * sizeof(MeshFrame) +
-                   static_cast<size_t>(mesh.colourTable.capacity) * sizeof(uint32_t);
-    for (const MeshFrame& frame : mesh.frames) {
-        bytes += static_cast<size_t>(frame.stream.capacity + frame.triangles.capacity) * sizeof(MeshVertex);
-    }
-    return bytes;
 }
 
 void Report(benchmark::State& state, const BenchFile& file, size_t meshBytes) {

@@ -1,14 +1,17 @@
 // Float-format models of separate triangles for the model benchmarks: layers
 // of small triangles, one per cell of a square grid, stacked along z, with one
-// large triangle last that covers the whole grid at the far end.
+// large triangle last that covers the whole grid at the far end; and the
+// memory a loaded mesh holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "runtime/gfx3d/mesh_object.h"
 #include "tools/mzwmake/mzw_writer.h"
 
 inline constexpr int kLayerSide = 20;  // cells per row and rows per layer
@@ -58,4 +61,16 @@ inline std::filesystem::path WriteBenchModel(const MzwModelData& model, const st
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
+}
+
+template <typename T>
+size_t BlockBytes(const GrowArray<T>& array) {
+    return static_cast<size_t>(array.capacity) * sizeof(T);
+}
+
+// The bytes a mesh's blocks hold (their capacity, not only what is used).
+inline size_t MeshBytes(const MeshObject& mesh) {
+    size_t bytes = BlockBytes(mesh.frames) + BlockBytes(mesh.colourTable);
+    for (const MeshFrame& frame : mesh.frames) bytes += BlockBytes(frame.stream) + BlockBytes(frame.triangles);
+    return bytes;
 }

@@ -15,7 +15,11 @@ struct ImageFuzzRules {
     bool keyed;      // the decoder is given a key colour that turns pixels transparent black
 };
 
-inline void LimitFuzzedImages() { SetImagePixelLimit(int64_t{1} << 20); }
+// Each harness includes this once: its start sets the limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SetImagePixelLimit(int64_t{1} << 20);
+    return 0;
+}
 
 // decode(image, name) decodes the named file into image.
 template <typename Decode>

@@ -27,7 +27,7 @@ void CheckPackets(const std::vector<LinkPacket>& packets) {
 }
 
 // The bytes queued for a connection must be whole, well-framed packets.
-void CheckOutput(const LinkConnection& connection, const NetLink& link) {
+void CheckOutput(const LinkConnection& connection) {
     LinkStream stream;
     std::vector<LinkPacket> packets;
     Check(ReadLinkPackets(stream, connection.output.data(), static_cast<int64_t>(connection.output.size()),
@@ -43,7 +43,6 @@ void CheckOutput(const LinkConnection& connection, const NetLink& link) {
         if (packet.type == kLinkMessage) Check(packet.receiver != kLinkEveryone, __LINE__);
     }
     Check(connection.output.size() <= kLinkMaxUnsentBytes + kLinkMaxPacket || connection.lost, __LINE__);
-    (void)link;
 }
 
 void CheckState(const NetLink& link) {
@@ -109,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CheckPackets(packets);
             ProcessHostPackets(link, connections, packets);
             for (LinkConnection& each : connections) {
-                CheckOutput(each, link);
+                CheckOutput(each);
                 // What a connection would have sent by now.
                 if (each.output.size() > 4096) each.output.clear();
             }

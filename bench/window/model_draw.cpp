@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/triangle_models.h"
 #include "bench/window/window_bench.h"
 #include "runtime/gfx3d/lights_fog.h"
 #include "runtime/gfx3d/model_draw.h"
@@ -50,11 +50,7 @@ std::string WriteGridModel() {
         model.texCoords.push_back(static_cast<float>(i % 7) / 7.0f);
         model.texCoords.push_back(static_cast<float>(i % 5) / 5.0f);
     }
-    const std::string path = (std::filesystem::temp_directory_path() / "model_draw_bench.mzw").string();
-    const std::vector<uint8_t> bytes = WriteMzwBytes(model);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return WriteBenchModel(model, "model_draw_bench.mzw").string();
 }
 
 void Scene() {

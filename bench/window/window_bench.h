@@ -3,27 +3,15 @@
 // of their own in which the measurement runs.
 #pragma once
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "runtime/host/frame_loop.h"
 #include "runtime/host/program_start.h"
 #include "runtime/host/runtime_host.h"
 #include "runtime/platform/gl_render.h"
-
-inline double NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-inline double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Times draw until the GL has finished it, keeps the time when asked (the
 // first frames warm up), and presents the frame.

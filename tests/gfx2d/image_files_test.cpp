@@ -117,7 +117,7 @@ TEST_F(ImageFilesTest, ASaveReplacesAnOldFileOnlyWhenWhole) {
     WriteBytes(Path("shot.png"), {'o', 'l', 'd'});
     ASSERT_TRUE(EncodeImageFile(Path("shot.png").c_str(), image_));
     EXPECT_EQ(MagickPixels(Path("shot.png")), rgba_);
-    EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"shot.png", "shot.png.rgba"}));
+    EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"shot.png"}));
 
     // A save that fails in the middle of writing: the file system takes no
     // more than 1000 bytes a file in this child.
@@ -133,7 +133,7 @@ TEST_F(ImageFilesTest, ASaveReplacesAnOldFileOnlyWhenWhole) {
     EXPECT_EQ(WaitChild(child, 20000), 0);
     EXPECT_EQ(ReadBytes(Path("kept.png")), (Bytes{'o', 'l', 'd'}));
     std::filesystem::remove(Path("child.out"));
-    EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"kept.png", "shot.png", "shot.png.rgba"}));
+    EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"kept.png", "shot.png"}));
 
     // No folder to write in, or a folder with files where the file should go.
     EXPECT_FALSE(EncodeImageFile(Path("missing/shot.png").c_str(), image_));
@@ -141,7 +141,7 @@ TEST_F(ImageFilesTest, ASaveReplacesAnOldFileOnlyWhenWhole) {
     WriteBytes(Path("full.bmp") / "inside", {'x'});
     EXPECT_FALSE(EncodeImageFile(Path("full.bmp").c_str(), image_));
     EXPECT_EQ(ReadBytes(Path("full.bmp") / "inside"), Bytes{'x'});
-    EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"full.bmp", "kept.png", "shot.png", "shot.png.rgba"}));
+    EXPECT_EQ(FolderEntries(dir_), (std::vector<std::string>{"full.bmp", "kept.png", "shot.png"}));
 
     // An empty folder of that name goes, as the old file would.
     std::filesystem::create_directories(Path("empty.bmp"));

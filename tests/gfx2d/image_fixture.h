@@ -5,28 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "runtime/gfx2d/image_buffer.h"
 #include "support/byte_builder.h"
 #include "support/run_command.h"
-
-inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 
 // ImageMagick's own program (the one scripts/setup installs), not any wrapper
 // earlier on the path.
@@ -43,11 +32,15 @@ inline bool Convert(const std::string& arguments) {
 }
 
 // The pixels of any image file as ImageMagick reads them: RGBA, 8 bits, rows
-// top first.
+// top first. They pass through a file of this process's own: tests running at
+// the same time may read the same image.
 inline Bytes MagickPixels(const std::filesystem::path& file) {
-    const std::filesystem::path out = file.string() + ".rgba";
+    const std::filesystem::path out =
+        std::filesystem::temp_directory_path() / ("magick-" + std::to_string(::getpid()) + ".rgba");
     if (!Convert("'" + file.string() + "' -depth 8 rgba:'" + out.string() + "'")) return {};
-    return ReadBytes(out);
+    Bytes pixels = ReadBytes(out);
+    std::filesystem::remove(out);
+    return pixels;
 }
 
 // identify's answer for a format text such as "%m %w %h".

@@ -71,12 +71,6 @@ protected:
         }
         return true;
     }
-
-    std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::ofstream(Path(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return Path(name).string();
-    }
 };
 
 TEST_F(ModelStoreTest, FacesComeBackAsTheWidenedSingleValues) {
@@ -175,7 +169,7 @@ TEST_F(ModelStoreTest, FailedLoadsLeaveTheSlotEmpty) {
 }
 
 TEST_F(ModelStoreTest, ModelLoadKeepsTheSlotWhenTheFileIsMissing) {
-    const std::string path = WriteFile("model.mzw", WriteMzwBytes(FourTriangles()));
+    const std::string path = WriteTestFile("model.mzw", WriteMzwBytes(FourTriangles()));
     ModelLoad(path.c_str(), 7);
     ASSERT_EQ(ModelFaceCount(7), 4);
     ModelLoad(Path("missing.mzw").string().c_str(), 7);
@@ -183,7 +177,7 @@ TEST_F(ModelStoreTest, ModelLoadKeepsTheSlotWhenTheFileIsMissing) {
     EXPECT_TRUE(Slot(7).loaded);
 
     ModelLoad(path.c_str(), kModelCount);  // ignored
-    ModelLoad(WriteFile("bad.mzw", {1, 2, 3, 4, 5}).c_str(), 7);
+    ModelLoad(WriteTestFile("bad.mzw", {1, 2, 3, 4, 5}).c_str(), 7);
     ExpectEmptySlot(7);
 }
 

@@ -61,12 +61,6 @@ protected:
         EXPECT_EQ(NewLog(), ReadErrorLines(file.Name())) << what;
         ExpectEmpty(mesh);
     }
-
-    std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::ofstream(Path(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return Path(name).string();
-    }
 };
 
 TEST_F(MzwLoaderTest, VersionsFrom102To200LoadAndOthersAreRefusedWithTheVersionLine) {
@@ -248,7 +242,7 @@ TEST_F(MzwLoaderTest, DiskFilesReadLikeMemoryBlocks) {
         RegisteredBlock file(bytes);
         MeshObject fromMemory, fromDisk;
         ASSERT_TRUE(LoadMzwFile(fromMemory, file.Name()));
-        ASSERT_TRUE(LoadMzwFile(fromDisk, WriteFile("model.mzw", bytes).c_str()));
+        ASSERT_TRUE(LoadMzwFile(fromDisk, WriteTestFile("model.mzw", bytes).c_str()));
         ASSERT_EQ(fromDisk.frames.count, fromMemory.frames.count);
         for (int32_t f = 0; f < fromDisk.frames.count; ++f) {
             const GrowArray<MeshVertex>& a = fromMemory.frames[f].stream;
@@ -467,7 +461,7 @@ TEST_F(MzwLoaderTest, TruncatedFilesAreReadErrorsAtEveryCut) {
             const std::vector<uint8_t> part(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
             ExpectRefused(part, "memory cut at " + std::to_string(cut));
 
-            const std::string path = WriteFile("cut.mzw", part);
+            const std::string path = WriteTestFile("cut.mzw", part);
             MeshObject mesh;
             EXPECT_FALSE(LoadMzwFile(mesh, path.c_str())) << cut;
             EXPECT_EQ(NewLog(), ReadErrorLines(BasicString(path.c_str()))) << "disk cut at " << cut;

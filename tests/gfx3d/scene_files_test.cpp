@@ -47,13 +47,6 @@ protected:
 
     static ModelSlot& Slot(int32_t model) { return Models().slots[model]; }
 
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::filesystem::create_directories(Path(name).parent_path());
-        std::ofstream(Path(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return Path(name).string();
-    }
-
     // The x of face f's first corner in frame 0.
     static double FaceX(int32_t model, int32_t face) {
         BasicArray<double> corners;
@@ -63,9 +56,9 @@ protected:
 };
 
 TEST_F(SceneFilesTest, ObjectsLoadAsMeshesOfOneSlotWithTheirTextureNumbers) {
-    Write("level/a.mzw", Triangles(2, 10));
-    Write("level/parts/b.mzw", Triangles(3, 20));
-    const std::string scene = Write("level/room.mzs", Bytes(
+    WriteTestFile("level/a.mzw", Triangles(2, 10));
+    WriteTestFile("level/parts/b.mzw", Triangles(3, 20));
+    const std::string scene = WriteTestFile("level/room.mzs", Bytes(
         ";MZS a room\r\n[textures]\r\ncount=2\r\n1=wall.bmp\r\n2=floor.png\r\n"
         "[objects]\r\ncount=2\r\n1=a.mzw\r\n1ta=2\r\n1tb=1\r\n2=parts/b.mzw\r\n2tb=0\r\n"));
     ModelLoad(scene.c_str(), 4);
@@ -89,7 +82,7 @@ TEST_F(SceneFilesTest, ObjectsLoadAsMeshesOfOneSlotWithTheirTextureNumbers) {
     EXPECT_EQ(FaceX(4, 4), 22.0);
 
     // A single model file's mesh has no textures; loading it replaces the scene.
-    ModelLoad(Write("single.mzw", Triangles(1, 0)).c_str(), 4);
+    ModelLoad(WriteTestFile("single.mzw", Triangles(1, 0)).c_str(), 4);
     ASSERT_EQ(slot.meshes.count, 1);
     EXPECT_FALSE(slot.scene);
     EXPECT_EQ(slot.textures.count, 0);
@@ -98,10 +91,10 @@ TEST_F(SceneFilesTest, ObjectsLoadAsMeshesOfOneSlotWithTheirTextureNumbers) {
 }
 
 TEST_F(SceneFilesTest, ObjectsThatDoNotLoadStayEmptyMeshesAndBadTextureNumbersMeanNone) {
-    Write("a.mzw", Triangles(2, 10));
-    Write("broken.mzw", Bytes("MZWA 2"));
-    Write("b.mzw", Triangles(3, 20));
-    const std::string scene = Write("room.mzs", Bytes(
+    WriteTestFile("a.mzw", Triangles(2, 10));
+    WriteTestFile("broken.mzw", Bytes("MZWA 2"));
+    WriteTestFile("b.mzw", Triangles(3, 20));
+    const std::string scene = WriteTestFile("room.mzs", Bytes(
         ";MZS\n[textures]\ncount=2\n1=t1.bmp\n2=t2.bmp\n"
         "[objects]\ncount=4\n1=a.mzw\n2=missing.mzw\n3=broken.mzw\n4=b.mzw\n"
         "1ta=3\n1tb=-4\n4ta=1\n4tb=2\n"));
@@ -119,13 +112,13 @@ TEST_F(SceneFilesTest, ObjectsThatDoNotLoadStayEmptyMeshesAndBadTextureNumbersMe
     EXPECT_NE(ReadLog().find("# read error\n"), std::string::npos);
 
     // Without textures every number means none.
-    ASSERT_TRUE(ModelStoreLoad(Write("bare.mzs", Bytes(";MZS\n[objects]\ncount=1\n1=a.mzw\n")).c_str(), 9));
+    ASSERT_TRUE(ModelStoreLoad(WriteTestFile("bare.mzs", Bytes(";MZS\n[objects]\ncount=1\n1=a.mzw\n")).c_str(), 9));
     EXPECT_EQ(slot.meshes[0].textureA, -1);
     EXPECT_EQ(slot.meshes[0].textureB, -1);
 }
 
 TEST_F(SceneFilesTest, CountsAreHeldToTheEntriesTheFileHolds) {
-    Write("a.mzw", Triangles(1, 0));
+    WriteTestFile("a.mzw", Triangles(1, 0));
     struct Case {
         const char* what;
         const char* scene;
@@ -142,7 +135,7 @@ TEST_F(SceneFilesTest, CountsAreHeldToTheEntriesTheFileHolds) {
         {"keys that only look like numbers", "[objects]\ncount=9\n01=a.mzw\n1x=a.mzw\n+2=a.mzw\n", 0, 0},
     };
     for (const Case& c : cases) {
-        const std::string scene = Write("room.mzs", Bytes(std::string(";MZS\n") + c.scene));
+        const std::string scene = WriteTestFile("room.mzs", Bytes(std::string(";MZS\n") + c.scene));
         ASSERT_TRUE(ModelStoreLoad(scene.c_str(), 1)) << c.what;
         EXPECT_EQ(Slot(1).textures.count, c.textures) << c.what;
         EXPECT_EQ(Slot(1).meshes.count, c.meshes) << c.what;
@@ -151,7 +144,7 @@ TEST_F(SceneFilesTest, CountsAreHeldToTheEntriesTheFileHolds) {
 }
 
 TEST_F(SceneFilesTest, OnlyFilesStartingWithTheMarkAreScenes) {
-    Write("model.mzw", Triangles(1, 0));
+    WriteTestFile("model.mzw", Triangles(1, 0));
     struct Case {
         const char* what;
         std::string bytes;
@@ -178,14 +171,14 @@ TEST_F(SceneFilesTest, OnlyFilesStartingWithTheMarkAreScenes) {
 TEST_F(SceneFilesTest, PackedScenesAreReadFromTheirBytesAndNamesResolveBesideTheGivenName) {
     // The scene and one object are packed; the other object lies on disk in
     // the folder of the name the program gives, which is not on disk itself.
-    Write("levels/a.mzw", Triangles(2, 10));
+    WriteTestFile("levels/a.mzw", Triangles(2, 10));
     std::vector<uint8_t> pack;
     std::string error;
     ASSERT_TRUE(BuildPack({{"ROOM.MZS", Bytes(";MZS\n[objects]\ncount=2\n1=a.mzw\n2=b.mzw\n")},
                            {"b.mzw", Triangles(3, 20)}},
                           PackLayout{}, pack, error))
         << error;
-    const std::string packPath = Write("data.pak", pack);
+    const std::string packPath = WriteTestFile("data.pak", pack);
     SetDataPack(packPath.c_str(), packPath.c_str());
 
     ModelLoad(Path("levels/room.mzs").string().c_str(), 3);

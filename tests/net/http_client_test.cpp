@@ -6,22 +6,19 @@
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/net_fixture.h"
 #include "net/scripted_server.h"
+#include "support/child_program.h"
 
 namespace {
-
-std::string Str(const BasicString& text) { return std::string(text.text, static_cast<size_t>(text.length)); }
 
 const char kOk[] = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n";
 
@@ -30,10 +27,6 @@ protected:
     std::string Get(ScriptedServer& server, int32_t maximum = 1 << 20, int32_t timeoutMs = 10000,
                     const char* path = "/index.txt") {
         return Str(HttpGetText("127.0.0.1", path, server.Port(), maximum, timeoutMs));
-    }
-
-    void WriteFile(const std::string& name, const std::string& bytes) {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
     }
 
     // The names in the test's folder (no temporary file may stay behind).
@@ -196,7 +189,7 @@ TEST_F(HttpTest, ATransferLeavesTheSocketLayerAsItFoundIt) {
 
 TEST_F(HttpTest, AFileIsReplacedOnlyByACompleteBody) {
     const std::string target = Path("page.html").string();
-    WriteFile("page.html", "the old page");
+    WriteTestFile("page.html", "the old page");
     {
         std::string body(1 << 20, 0);
         for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
@@ -204,7 +197,7 @@ TEST_F(HttpTest, AFileIsReplacedOnlyByACompleteBody) {
         EXPECT_TRUE(HttpGetToFile("127.0.0.1", "/page.html", server.Port(), target.c_str(), 5000));
         EXPECT_EQ(ReadFile(target), body);  // zero bytes and all
     }
-    WriteFile("page.html", "the old page");
+    WriteTestFile("page.html", "the old page");
     const std::vector<ServerStep> failures[] = {
         {SendStep(std::string(kOk) + "half of the new"), PauseStep(50), ResetStep()},
         {SendStep("HTTP/1.0 200 OK\r\n"), CloseStep()},
@@ -234,8 +227,7 @@ TEST_F(HttpTest, AFileIsReplacedOnlyByACompleteBody) {
 // its own can be made (a container that refuses namespaces), the machine's
 // loopback serves when the test may take port 80 there.
 TEST_F(HttpTest, PortZeroMeansEighty) {
-    const pid_t child = fork();
-    if (child == 0) {
+    const pid_t child = StartChild([] {
         if (unshare(CLONE_NEWNET) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0) {
             const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             ifreq request{};
@@ -261,9 +253,7 @@ TEST_F(HttpTest, PortZeroMeansEighty) {
         const BasicString body = HttpGetText("127.0.0.1", "/", 0, 100, 5000);
         serve.join();
         _exit(Str(body) == "port eighty" ? 0 : 14);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "11-12: no loopback in a network of its own; 13: port 80 cannot be taken; 14: wrong body";
+    }, Path("child.out").string());
+    EXPECT_EQ(WaitChild(child, 30000), 0)
+        << "11-12: no loopback in a network of its own; 13: port 80 cannot be taken; 14: wrong body";
 }

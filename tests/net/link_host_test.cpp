@@ -15,8 +15,6 @@
 
 namespace {
 
-std::string Str(const BasicString& text) { return std::string(text.text, static_cast<size_t>(text.length)); }
-
 const std::string kOne = rawpeer::Word(1);
 
 }  // namespace

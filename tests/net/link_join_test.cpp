@@ -14,8 +14,6 @@
 
 namespace {
 
-std::string Str(const BasicString& text) { return std::string(text.text, static_cast<size_t>(text.length)); }
-
 // A host made of a raw socket: it takes one connection, records every packet
 // and answers as told: registrations with ids from 300 (or a refusal), the
 // presence check, and the other requests with canned payloads.
@@ -87,11 +85,10 @@ private:
             }
             pending.append(piece, static_cast<size_t>(got));
             while (pending.size() >= 7) {
-                const auto byte = [&](size_t at) { return static_cast<int>(static_cast<uint8_t>(pending[at])); };
-                const size_t length = static_cast<size_t>(byte(1) << 8 | byte(2));
+                rawpeer::Packet packet;
+                const size_t length = rawpeer::ReadHeader(pending.data(), packet);
                 if (pending.size() < 7 + length) break;
-                const rawpeer::Packet packet{byte(0), byte(3) << 8 | byte(4), byte(5) << 8 | byte(6),
-                                             pending.substr(7, length)};
+                packet.payload = pending.substr(7, length);
                 pending.erase(0, 7 + length);
                 {
                     std::lock_guard<std::mutex> lock(mutex_);

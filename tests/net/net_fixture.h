@@ -13,6 +13,8 @@
 #include "runtime/net/socket_errors.h"
 #include "support/temp_dir.h"
 
+inline std::string Str(const BasicString& text) { return std::string(text.View()); }
+
 class SocketTest : public TempDirTest {
 protected:
     void SetUp() override {

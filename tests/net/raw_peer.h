@@ -224,19 +224,24 @@ inline std::string Registration(const std::string& name, int query = 0, int host
     return bytes + field128;
 }
 
+// A packet's 7-byte header at bytes: its type and ids into packet; the
+// payload's length.
+inline size_t ReadHeader(const char* bytes, Packet& packet) {
+    const auto byte = [&](int at) { return static_cast<int>(static_cast<uint8_t>(bytes[at])); };
+    packet.type = byte(0);
+    packet.receiver = byte(3) << 8 | byte(4);
+    packet.sender = byte(5) << 8 | byte(6);
+    return static_cast<size_t>(byte(1) << 8 | byte(2));
+}
+
 // The next whole packet from the connection, or type -1 after timeoutMs.
 inline Packet ReadPacket(const Connection& connection, int timeoutMs) {
     Packet packet;
-    packet.type = -1;
     const std::string header = connection.Read(7, timeoutMs);
-    if (header.size() < 7) return packet;
-    const auto byte = [&](int at) { return static_cast<int>(static_cast<uint8_t>(header[at])); };
-    const int length = byte(1) << 8 | byte(2);
-    packet.receiver = byte(3) << 8 | byte(4);
-    packet.sender = byte(5) << 8 | byte(6);
-    packet.payload = connection.Read(static_cast<size_t>(length), timeoutMs);
-    if (packet.payload.size() < static_cast<size_t>(length)) return packet;
-    packet.type = byte(0);
+    if (header.size() < 7) return Packet{-1, 0, 0, {}};
+    const size_t length = ReadHeader(header.data(), packet);
+    packet.payload = connection.Read(length, timeoutMs);
+    if (packet.payload.size() < length) packet.type = -1;
     return packet;
 }
 

@@ -15,12 +15,7 @@
 
 namespace {
 
-std::string ErrorText() {
-    const BasicString text = SocketErrorText();
-    return std::string(text.text, static_cast<size_t>(text.length));
-}
-
-std::string Str(const BasicString& text) { return std::string(text.text, static_cast<size_t>(text.length)); }
+std::string ErrorText() { return Str(SocketErrorText()); }
 
 }  // namespace
 

@@ -90,13 +90,13 @@ TEST_F(MusicTest, MusicPlaysUntilItsEndOrForeverWhenLooping) {
     Play(wav, 0);
     EXPECT_EQ(MusicIsPlaying(), 1);
     MusicPause(1);
-    WaitFor([] { return false; }, 800);
+    SleepMs(800);
     EXPECT_EQ(MusicIsPlaying(), 1) << "paused before its end";
     MusicPause(0);
     EXPECT_TRUE(WaitFor([] { return MusicIsPlaying() == 0; }, 5000));
     // Looping music counts as playing between its restarts.
     Play(wav, 1);
-    WaitFor([] { return false; }, 800);
+    SleepMs(800);
     EXPECT_EQ(MusicIsPlaying(), 1);
     MusicStop();
     EXPECT_EQ(MusicIsPlaying(), 0);

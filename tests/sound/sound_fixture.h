@@ -76,11 +76,6 @@ inline std::vector<int16_t> Ramp(int count, int step = 397) {
     return samples;
 }
 
-inline void WriteBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // The disk driver writes the mixed stream to path; it waits delayMs after
 // each block (0: as fast as it can).
 inline void UseDiskAudio(const std::string& path, int delayMs) {
@@ -91,12 +86,9 @@ inline void UseDiskAudio(const std::string& path, int delayMs) {
 
 // The stream as written: interleaved left and right samples.
 inline std::vector<int16_t> ReadStream(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const Bytes raw = ReadBytes(path);
     std::vector<int16_t> samples(raw.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<int16_t>(static_cast<uint8_t>(raw[2 * i]) | static_cast<uint8_t>(raw[2 * i + 1]) << 8);
-    }
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
     return samples;
 }
 

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class TempDirTest : public ::testing::Test {
 protected:
@@ -38,6 +40,17 @@ protected:
     }
 
     std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+
+    // Writes the bytes as the named file of the test's folder, making its
+    // folders; the file's path.
+    std::string WriteTestFile(const std::string& name, std::string_view bytes) const {
+        std::filesystem::create_directories(Path(name).parent_path());
+        std::ofstream(Path(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return Path(name).string();
+    }
+    std::string WriteTestFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        return WriteTestFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
 
     static std::string ReadFile(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);

@@ -201,22 +201,26 @@ void FocusXWindow(XWindowId window) {
     if (display == nullptr) return;
     // Focus can only go to a mapped window: one found just after its program
     // created it may not be mapped yet, and the request would be dropped.
-    for (int waited = 0; waited < 5000; waited += 20) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, window, &attributes) == 0) return;  // gone
-        if (attributes.map_state == IsViewable) break;
-        SleepMs(20);
-    }
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        XRaiseWindow(display, window);
-        XSetInputFocus(display, window, RevertToParent, CurrentTime);
-        XSync(display, False);
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focus, &revert);
-        if (focus == window) return;
-        SleepMs(20);
-    }
+    bool gone = false;
+    WaitUntil(
+        [&] {
+            XWindowAttributes attributes{};
+            gone = XGetWindowAttributes(display, window, &attributes) == 0;
+            return gone || attributes.map_state == IsViewable;
+        },
+        5000);
+    if (gone) return;
+    WaitUntil(
+        [&] {
+            XRaiseWindow(display, window);
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            XSync(display, False);
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            return focus == window;
+        },
+        1000);
 }
 
 void CloseXWindow(XWindowId window) {

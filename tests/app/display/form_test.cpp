@@ -47,7 +47,7 @@ void Press(unsigned linuxKey) {
 // character's cell of the font image drawn where its non-black pixels are.
 class FontPicture {
 public:
-    explicit FontPicture(const std::string& fontFile) : font_(PixelsOf(fontFile)) {}
+    explicit FontPicture(const std::string& fontFile) : font_(MagickPixels(fontFile)) {}
 
     std::vector<uint32_t> Draw(const FormTexts& texts) const {
         std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0);
@@ -71,19 +71,6 @@ public:
     }
 
 private:
-    // Read through a copy of this process's own: the pixels are written
-    // beside the file read, and tests running at the same time read the same
-    // font (one would read the other's half-written pixels).
-    static Bytes PixelsOf(const std::string& fontFile) {
-        const std::filesystem::path copy =
-            std::filesystem::temp_directory_path() / ("font-" + std::to_string(::getpid()) + ".bmp");
-        std::filesystem::copy_file(fontFile, copy, std::filesystem::copy_options::overwrite_existing);
-        Bytes pixels = MagickPixels(copy);
-        std::filesystem::remove(copy);
-        std::filesystem::remove(copy.string() + ".rgba");
-        return pixels;
-    }
-
     Bytes font_;
 };
 

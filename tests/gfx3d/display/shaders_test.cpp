@@ -46,7 +46,6 @@ void White(int x) { DrawFilledRect(x, 0, 20, 20, kWhite); }
 
 class ShadersTest : public FrameTest {
 protected:
-    void Write(const std::string& name, const std::string& text) { std::ofstream(Path(name), std::ios::binary) << text; }
 
     // Rectangles of 20 x 20 along the top, one colour each (0xRRGGBB).
     static Canvas Row(const std::vector<uint32_t>& colours) {
@@ -76,8 +75,8 @@ protected:
 constexpr uint32_t kShaderColour = 0xFF9933;  // red 1, green 0.6, blue 0.2
 
 TEST_F(ShadersTest, AProgramColoursWhatIsDrawnWhileItIsCurrent) {
-    Write("pass.vert", kPassVertex);
-    Write("uniform.frag", kUniformFragment);
+    WriteTestFile("pass.vert", kPassVertex);
+    WriteTestFile("uniform.frag", kUniformFragment);
     const auto shown = Render([] {
         White(0);  // the fixed-function pipeline
         const bool loaded = ShaderLoad(3, InTestFolder("pass.vert"), InTestFolder("uniform.frag"), Print);
@@ -109,12 +108,12 @@ TEST_F(ShadersTest, AProgramColoursWhatIsDrawnWhileItIsCurrent) {
 }
 
 TEST_F(ShadersTest, FailuresSendTheLogThenWhatFailedAndKeepNothing) {
-    Write("pass.vert", kPassVertex);
-    Write("red.frag", Constant("1.0, 0.0, 0.0"));
-    Write("bad.vert", "#version 110\nvoid main() { gl_Position = undeclaredThing; }\n");
-    Write("bad.frag", "#version 110\nvoid main() { gl_FragColor = undeclaredThing; }\n");
+    WriteTestFile("pass.vert", kPassVertex);
+    WriteTestFile("red.frag", Constant("1.0, 0.0, 0.0"));
+    WriteTestFile("bad.vert", "#version 110\nvoid main() { gl_Position = undeclaredThing; }\n");
+    WriteTestFile("bad.frag", "#version 110\nvoid main() { gl_FragColor = undeclaredThing; }\n");
     // A varying that the vertex shader never writes: each compiles, the link fails.
-    Write("varying.frag", "#version 110\nvarying vec3 Tint;\nvoid main() { gl_FragColor = vec4(Tint, 1.0); }\n");
+    WriteTestFile("varying.frag", "#version 110\nvarying vec3 Tint;\nvoid main() { gl_FragColor = vec4(Tint, 1.0); }\n");
     const auto shown = Render([] {
         ShaderLoad(5, InTestFolder("pass.vert"), InTestFolder("red.frag"), Print);
         // Objects made after this one get higher names: none of them may live on.
@@ -175,8 +174,8 @@ TEST_F(ShadersTest, FailuresSendTheLogThenWhatFailedAndKeepNothing) {
 }
 
 TEST_F(ShadersTest, FragmentOnlyByteOrderMarkedAndPackedShadersWork) {
-    Write("uniform.frag", kUniformFragment);
-    Write("bom.frag", "\xEF\xBB\xBF" + Constant("0.2, 0.4, 0.6"));
+    WriteTestFile("uniform.frag", kUniformFragment);
+    WriteTestFile("bom.frag", "\xEF\xBB\xBF" + Constant("0.2, 0.4, 0.6"));
     std::vector<uint8_t> pack;
     std::string error;
     const std::string vertex = kPassVertex, fragment = Constant("0.8, 0.2, 0.4");
@@ -184,7 +183,7 @@ TEST_F(ShadersTest, FragmentOnlyByteOrderMarkedAndPackedShadersWork) {
                            {"PACKED.FRAG", {fragment.begin(), fragment.end()}}},
                           PackLayout{}, pack, error))
         << error;
-    Write("data.pak", std::string(pack.begin(), pack.end()));
+    WriteTestFile("data.pak", std::string(pack.begin(), pack.end()));
     const auto shown = Render([] {
         SetDataPack(InTestFolder("data.pak"), InTestFolder("data.pak"));
         const bool fragmentOnly = ShaderLoad(1, "", InTestFolder("uniform.frag"), Print);
@@ -212,13 +211,13 @@ TEST_F(ShadersTest, FragmentOnlyByteOrderMarkedAndPackedShadersWork) {
 
 TEST_F(ShadersTest, UniformsAndAttributesGoToTheCurrentProgramOnly) {
     // Integers where the drawing code sets its samplers, shown as colours.
-    Write("units.frag",
+    WriteTestFile("units.frag",
           "#version 110\nuniform int TextureID1;\nuniform int TextureID2;\n"
           "void main() { gl_FragColor = vec4(float(TextureID1), float(TextureID2), 0.2, 1.0); }\n");
-    Write("weight.vert",
+    WriteTestFile("weight.vert",
           "#version 110\nattribute float Weight;\nvarying float Shade;\n"
           "void main() { gl_Position = ftransform(); Shade = Weight; }\n");
-    Write("weight.frag", "#version 110\nvarying float Shade;\nvoid main() { gl_FragColor = vec4(Shade, 0.2, 0.2, 1.0); }\n");
+    WriteTestFile("weight.frag", "#version 110\nvarying float Shade;\nvoid main() { gl_FragColor = vec4(Shade, 0.2, 0.2, 1.0); }\n");
     const auto shown = Render([] {
         ShaderSetFloat("Red", 1, Print);  // no program current: nothing, not even a message
         ShaderSetInt("TextureID1", 1, Print);
@@ -251,10 +250,10 @@ TEST_F(ShadersTest, UniformsAndAttributesGoToTheCurrentProgramOnly) {
 }
 
 TEST_F(ShadersTest, ReloadingTheCurrentProgramMakesTheNewOneCurrent) {
-    Write("pass.vert", kPassVertex);
-    Write("red.frag", Constant("1.0, 0.0, 0.0"));
-    Write("green.frag", Constant("0.0, 1.0, 0.0"));
-    Write("bad.frag", "#version 110\nvoid main() { gl_FragColor = undeclaredThing; }\n");
+    WriteTestFile("pass.vert", kPassVertex);
+    WriteTestFile("red.frag", Constant("1.0, 0.0, 0.0"));
+    WriteTestFile("green.frag", Constant("0.0, 1.0, 0.0"));
+    WriteTestFile("bad.frag", "#version 110\nvoid main() { gl_FragColor = undeclaredThing; }\n");
     const auto shown = Render([] {
         ShaderLoad(3, InTestFolder("pass.vert"), InTestFolder("red.frag"), Print);
         ShaderUse(3);
@@ -275,8 +274,8 @@ TEST_F(ShadersTest, ReloadingTheCurrentProgramMakesTheNewOneCurrent) {
 
 // A context without shader programs (the driver's extension taken away).
 TEST_F(ShadersTest, WithoutShaderSupportLoadsFailAndNothingChanges) {
-    Write("pass.vert", kPassVertex);
-    Write("red.frag", Constant("1.0, 0.0, 0.0"));
+    WriteTestFile("pass.vert", kPassVertex);
+    WriteTestFile("red.frag", Constant("1.0, 0.0, 0.0"));
     ::setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_fragment_program", 1);
     const auto shown = Render([] {
         Note("capability %d", Renderer()->gl.shaderObjects ? 1 : 0);
